@@ -1,0 +1,176 @@
+#include "core/cp932.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+
+namespace nobaru {
+namespace {
+
+class Iconv {
+ public:
+  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Iconv() {
+    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+  }
+  Iconv(const Iconv&) = delete;
+  Iconv& operator=(const Iconv&) = delete;
+  iconv_t get() const { return cd_; }
+
+ private:
+  iconv_t cd_;
+};
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Reads one code point at text[i]; advances i. Invalid input yields U+FFFD and one byte.
+char32_t NextCodePoint(std::string_view text, std::size_t& i) {
+  const auto b0 = static_cast<unsigned char>(text[i]);
+  std::size_t len = 0;
+  char32_t c = 0;
+  if (b0 < 0x80) {
+    ++i;
+    return b0;
+  } else if ((b0 & 0xE0) == 0xC0) {
+    len = 2;
+    c = b0 & 0x1F;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    len = 3;
+    c = b0 & 0x0F;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    len = 4;
+    c = b0 & 0x07;
+  } else {
+    ++i;
+    return 0xFFFD;
+  }
+  if (i + len > text.size()) {
+    ++i;
+    return 0xFFFD;
+  }
+  for (std::size_t k = 1; k < len; ++k) {
+    const auto b = static_cast<unsigned char>(text[i + k]);
+    if ((b & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
+    c = (c << 6) | (b & 0x3F);
+  }
+  static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kMin[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    ++i;
+    return 0xFFFD;
+  }
+  i += len;
+  return c;
+}
+
+}  // namespace
+
+std::string Cp932ToUtf8(std::string_view bytes) {
+  Iconv cd("UTF-8", "CP932");
+  std::string out;
+  out.reserve(bytes.size() * 3 / 2 + 16);
+  char buf[4096];
+  auto* in = const_cast<char*>(bytes.data());
+  std::size_t in_left = bytes.size();
+  while (in_left > 0) {
+    char* o = buf;
+    std::size_t o_left = sizeof buf;
+    const std::size_t r = iconv(cd.get(), &in, &in_left, &o, &o_left);
+    out.append(buf, o - buf);
+    if (r == static_cast<std::size_t>(-1)) {
+      if (errno == E2BIG) continue;
+      // EILSEQ or EINVAL: one bad byte becomes U+FFFD and decoding goes on.
+      AppendUtf8(out, 0xFFFD);
+      ++in;
+      --in_left;
+      iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  return out;
+}
+
+std::string Utf8ToCp932(std::string_view text, Unmappable unmappable) {
+  Iconv cd("CP932", "UTF-8");
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  char buf[16];
+  while (i < text.size()) {
+    const std::size_t start = i;
+    const char32_t c = NextCodePoint(text, i);
+    bool ok = false;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    if (!(c == 0xFFFD && (i - start) == 1)) {
+      auto* in = const_cast<char*>(text.data() + start);
+      std::size_t in_left = i - start;
+      char* o = buf;
+      std::size_t o_left = sizeof buf;
+      ok = iconv(cd.get(), &in, &in_left, &o, &o_left) != static_cast<std::size_t>(-1) && in_left == 0;
+      if (ok) out.append(buf, o - buf);
+      iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+    }
+    if (!ok) {
+      if (unmappable == Unmappable::Question)
+        out += '?';
+      else
+        out += "&#" + std::to_string(static_cast<unsigned long>(c)) + ";";
+    }
+  }
+  return out;
+}
+
+std::u32string Utf8ToU32(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) out += NextCodePoint(text, i);
+  return out;
+}
+
+std::string U32ToUtf8(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  for (char32_t c : text) AppendUtf8(out, c);
+  return out;
+}
+
+std::size_t CharCount(std::string_view text) {
+  std::size_t n = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    NextCodePoint(text, i);
+    ++n;
+  }
+  return n;
+}
+
+std::string CharSubstr(std::string_view text, std::size_t first, std::size_t count) {
+  std::size_t i = 0;
+  for (std::size_t n = 0; n < first && i < text.size(); ++n) NextCodePoint(text, i);
+  const std::size_t begin = i;
+  for (std::size_t n = 0; n < count && i < text.size(); ++n) NextCodePoint(text, i);
+  return std::string(text.substr(begin, i - begin));
+}
+
+}  // namespace nobaru

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace nobaru::platform {
+
+// An embedded browser pane. Navigation requests return at once; the pane reports
+// through its two events, which arrive through the event gate.
+class BrowserPane {
+ public:
+  virtual ~BrowserPane() = default;
+
+  // An absolute URL, or the full path of a local file.
+  virtual void Navigate(const std::string& url_or_path) = 0;
+  // Throw Failure when the history has no page in that direction.
+  virtual void GoBack() = 0;
+  virtual void GoForward() = 0;
+  virtual void Refresh() = 0;
+  virtual void Stop() = 0;
+  virtual std::string LocationURL() const = 0;
+  // The page title, or the last segment of the address when the page has none.
+  virtual std::string LocationName() const = 0;
+
+  // Exactly once per navigation of the main frame, with the address then shown.
+  std::function<void(const std::string& url)> NavigateComplete2;
+  // (round(progress * 10000), 10000) while loading; (0, 0) at the end.
+  std::function<void(std::int32_t progress, std::int32_t progress_max)> ProgressChange;
+};
+
+}  // namespace nobaru::platform
