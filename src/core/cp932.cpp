@@ -126,7 +126,8 @@ std::string Utf8ToCp932(std::string_view text, Unmappable unmappable) {
       std::size_t in_left = i - start;
       char* o = buf;
       std::size_t o_left = sizeof buf;
-      ok = iconv(cd.get(), &in, &in_left, &o, &o_left) != static_cast<std::size_t>(-1) && in_left == 0;
+      ok = iconv(cd.get(), &in, &in_left, &o, &o_left) != static_cast<std::size_t>(-1) &&
+           in_left == 0;
       if (ok) out.append(buf, o - buf);
       iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
     }

@@ -24,6 +24,7 @@ std::string U32ToUtf8(std::u32string_view text);
 std::size_t CharCount(std::string_view text);
 
 // The characters [first, first + count) of UTF-8 text, counted from 0; clipped at the end.
-std::string CharSubstr(std::string_view text, std::size_t first, std::size_t count = std::string::npos);
+std::string CharSubstr(std::string_view text, std::size_t first,
+                       std::size_t count = std::string::npos);
 
 }  // namespace nobaru

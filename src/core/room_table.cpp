@@ -20,7 +20,7 @@ std::string Endpoints::RoomUrl(const Room& room) const {
 }
 
 Endpoints Endpoints::BuildDefaults() {
-  return {kBoardBaseUrl,  kHomeSiteBaseUrl, kHelpSiteBaseUrl,       kSearchHelpBaseUrl,
+  return {kBoardBaseUrl, kHomeSiteBaseUrl, kHelpSiteBaseUrl,    kSearchHelpBaseUrl,
           kRadioSiteUrl, kShowSiteUrl,     kLiveCamDirectoryUrl};
 }
 
@@ -50,7 +50,8 @@ std::string Endpoints::Problem() const {
       return "an endpoint must not contain the board's address: " + *other;
   }
   for (const std::string* folder : {&HomeSiteBaseUrl, &HelpSiteBaseUrl, &SearchHelpBaseUrl}) {
-    if (folder->empty() || folder->back() != '/') return "a site folder must end in \"/\": " + *folder;
+    if (folder->empty() || folder->back() != '/')
+      return "a site folder must end in \"/\": " + *folder;
   }
   return {};
 }

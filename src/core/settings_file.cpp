@@ -14,7 +14,8 @@ std::string LastAccessText(const LastAccess& value) {
 
 void ReadSettingsFile(const std::string& path, SettingsValues& values) {
   const std::vector<std::string> lines = ReadTextLines(path);
-  std::array<std::string*, 4> identity{&values.handle, &values.pass, &values.mail, &values.homepage};
+  std::array<std::string*, 4> identity{&values.handle, &values.pass, &values.mail,
+                                       &values.homepage};
   std::size_t i = 0;
   const auto next = [&]() -> const std::string& {
     if (i >= lines.size()) throw Failure(path + " ends before its eleventh line");

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/room_table.h"
+#include "core/settings_file.h"
+#include "main_window/program_folder.h"
+#include "platform/browser_pane.h"
+#include "platform/clipboard.h"
+#include "platform/clock.h"
+#include "platform/controls.h"
+#include "platform/http_fetch.h"
+
+namespace nobaru::main_window {
+
+// The controls of the main window that its handlers read or write.
+struct FormMainControls {
+  platform::BrowserPane& WB1;
+  platform::BrowserPane& WB2;
+  platform::TextBox& textURL;
+  platform::TextBox& textMSGNo;
+  platform::TextBox& txtAllComment;
+  platform::TextBox& txtLastCommentNo;
+  platform::TextBox& textLast_Access;
+  platform::TextBox& textIP;
+  platform::CheckBox& chkSaikin;
+  platform::ProgressBar& ProgressBar1;
+  platform::Shape& Shape10;
+  platform::Label& Label5;
+  platform::Timer& Timer1;
+  platform::Timer& timUpdate;
+  // In RoomTable order: pelo, oruki, zabegata, kunedo, tabeno, rimaso.
+  std::array<platform::Shape*, kRoomCount> MarkerShape;
+  std::array<platform::Shape*, kRoomCount> IndicatorShape;
+  std::array<platform::Picture*, kRoomCount> RoomImage;
+};
+
+// What the main window needs from the machine.
+struct FormMainServices {
+  platform::HttpFetch& Inet1;
+  platform::Clock& clock;
+  platform::Clipboard& clipboard;
+  std::function<std::string()> local_ip;
+  // Moves the window to the screen's top-left corner where the display allows it.
+  std::function<void()> move_top_left;
+  // Closes the window; the view then runs the closing sequence.
+  std::function<void()> close_window;
+};
+
+// Texts the identity falls back to when the settings cannot be read at start-up.
+inline constexpr const char* kDefaultHandle = "変更してください";
+inline constexpr const char* kDefaultPass = "要設定";
+inline constexpr const char* kDefaultMail = "メールアドレス";
+inline constexpr const char* kDefaultHomepage = "任意です";
+
+// The bar value for a progress report: the ratio in percent, halves to even, at most 99.
+int ProgressValue(std::int32_t progress, std::int32_t progress_max);
+
+// formMain: the main window's variables and handlers.
+class FormMain {
+ public:
+  FormMain(FormMainControls controls, FormMainServices services, Endpoints endpoints,
+           FolderChoice folder);
+
+  // Lifecycle.
+  void Form_Load();
+  void Form_Activate();
+  void Form_Unload();
+  void textLast_Access_Change();
+  void commandEnd_Click();
+
+  // Navigation of both panes.
+  void commandBack_Click();
+  void commandForward_Click();
+  void commandUpdate_Click();
+  void commandStop_Click();
+  void WB1_ProgressChange(std::int32_t progress, std::int32_t progress_max);
+
+  // Room selection: the click on the room button of RoomTable row `row`.
+  void RoomButton_Click(std::size_t row);
+
+  // Thread list and search.
+  void cmdList_Click();
+  void commandSearch_Click();
+
+  void LoadSettei();
+  void SaveSettei();
+  void MakeSearchUrl();
+  void ShowThreadList();
+
+  const Endpoints& endpoints() const { return endpoints_; }
+
+  // Variables of formMain.
+  std::string Path_Name;
+  std::string handle;
+  std::string pass;
+  std::string mail;
+  std::string homepage;
+  LastAccess last_access;
+  std::string ValuePelo, ValueOruki, ValueZabe, ValueKune, ValueTabeno, ValueRimaso;
+  std::string para0;
+  std::string para2;
+  std::string surl;
+  std::string status;
+  std::int16_t update = 0;
+  std::int16_t update_counter = 0;
+  std::string bbs_number;
+
+ private:
+  SettingsValues CollectSettings() const;
+  void ApplySettings(const SettingsValues& values);
+  void SetDefaultIdentity();
+  void MakeRoomCurrent(std::size_t row);
+
+  FormMainControls c_;
+  FormMainServices s_;
+  Endpoints endpoints_;
+  FolderChoice folder_;
+};
+
+}  // namespace nobaru::main_window

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace nobaru::main_window {
+
+// Where the program keeps its files, in order of preference: the folder given with
+// --dir; the executable's own folder when it holds "nobaru.ini" (a portable install);
+// else $XDG_DATA_HOME/nobaru/ (or ~/.local/share/nobaru/). Always ends in "/".
+struct FolderChoice {
+  std::string dir_option;      // empty when --dir was not given
+  std::string executable_dir;  // empty when unknown
+  std::string xdg_data_home;   // empty when unset
+  std::string home;
+};
+
+std::string ResolveProgramFolder(const FolderChoice& choice);
+
+// Appends "/" unless the text already ends in one.
+std::string WithTrailingSlash(std::string folder);
+
+}  // namespace nobaru::main_window

@@ -1,0 +1,140 @@
+#pragma once
+
+// In-memory stand-ins for the controls and services the window logic uses.
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/failure.h"
+#include "platform/browser_pane.h"
+#include "platform/clipboard.h"
+#include "platform/clock.h"
+#include "platform/controls.h"
+#include "platform/http_fetch.h"
+
+namespace nobaru::fakes {
+
+class TextBox : public platform::TextBox {
+ public:
+  std::string Text() const override { return text; }
+  void SetText(const std::string& t) override {
+    text = t;
+    if (Change) Change();
+  }
+  std::string text;
+  std::function<void()> Change;
+};
+
+class Label : public platform::Label {
+ public:
+  std::string Caption() const override { return caption; }
+  void SetCaption(const std::string& c) override { caption = c; }
+  Rgb BackColor() const override { return back; }
+  void SetBackColor(Rgb c) override { back = c; }
+  std::string caption;
+  Rgb back{128, 128, 128};
+};
+
+class CheckBox : public platform::CheckBox {
+ public:
+  int Value() const override { return value; }
+  void SetValue(int v) override { value = v; }
+  int value = 1;
+};
+
+class Shape : public platform::Shape {
+ public:
+  Rgb FillColor() const override { return fill; }
+  void SetFillColor(Rgb c) override { fill = c; }
+  Rgb fill = IndicatorOff;
+};
+
+class Picture : public platform::Picture {
+ public:
+  int Left() const override { return left; }
+  int Top() const override { return top; }
+  void SetLeft(int v) override { left = v; }
+  void SetTop(int v) override { top = v; }
+  int left = 15000, top = 360;
+};
+
+class ProgressBar : public platform::ProgressBar {
+ public:
+  int Value() const override { return value; }
+  void SetValue(int v) override { value = v; }
+  int value = 0;
+};
+
+class Timer : public platform::Timer {
+ public:
+  bool Enabled() const override { return enabled; }
+  void SetEnabled(bool e) override { enabled = e; }
+  int Interval() const override { return 60000; }
+  bool enabled = true;
+};
+
+// A pane with a history: Navigate drops the forward part, as a browser does.
+class Pane : public platform::BrowserPane {
+ public:
+  void Navigate(const std::string& url) override {
+    if (fail_navigate) throw Failure("navigation refused");
+    if (index + 1 < static_cast<int>(history.size())) history.resize(index + 1);
+    history.push_back(url);
+    index = static_cast<int>(history.size()) - 1;
+  }
+  void GoBack() override {
+    if (index <= 0) throw Failure("no page back");
+    --index;
+  }
+  void GoForward() override {
+    if (index + 1 >= static_cast<int>(history.size())) throw Failure("no page forward");
+    ++index;
+  }
+  void Refresh() override { ++refreshes; }
+  void Stop() override { ++stops; }
+  std::string LocationURL() const override { return index < 0 ? "" : history[index]; }
+  std::string LocationName() const override { return title; }
+
+  std::vector<std::string> history;
+  int index = -1;
+  int refreshes = 0, stops = 0;
+  bool fail_navigate = false;
+  std::string title;
+};
+
+// Answers from a table; an address without an entry fails like an unreachable host.
+class Fetch : public platform::HttpFetch {
+ public:
+  std::string OpenURL(const std::string& url) override {
+    requests.push_back(url);
+    if (during_wait) during_wait();
+    const auto it = pages.find(url);
+    if (it == pages.end()) throw Failure("no answer from " + url);
+    return it->second;
+  }
+  void Cancel() override { ++cancels; }
+  std::map<std::string, std::string> pages;
+  std::vector<std::string> requests;
+  std::function<void()> during_wait;  // what happens while the fetch waits
+  int cancels = 0;
+};
+
+class Clock : public platform::Clock {
+ public:
+  DateTime Now() const override { return now; }
+  DateTime now{2002, 1, 11, 9, 5, 7};
+};
+
+class Clipboard : public platform::Clipboard {
+ public:
+  void Clear() override { text.clear(); }
+  std::string GetText() override { return text; }
+  void SetText(const std::string& t) override { text = t; }
+  void Cancel() override {}
+  std::string text;
+};
+
+}  // namespace nobaru::fakes

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+#include "core/cp932.h"
+#include "core/failure.h"
+#include "core/settings_file.h"
+#include "core/text_file.h"
+
+namespace nobaru {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir : public ::testing::Test {
+ protected:
+  TempDir() {
+    dir_ = fs::temp_directory_path() / ("nobaru-core-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  ~TempDir() override { fs::remove_all(dir_); }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  void Put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+  }
+  fs::path dir_;
+};
+
+TEST(Cp932, DecodesAndEncodesJapanese) {
+  const std::string sjis = "\x83\x8a\x83\x7d\x94\x4d";  // リマ熱
+  EXPECT_EQ(Cp932ToUtf8(sjis), "リマ熱");
+  EXPECT_EQ(Utf8ToCp932("リマ熱"), sjis);
+  // NEC special characters survive the round trip (①, ㈱).
+  EXPECT_EQ(Cp932ToUtf8(Utf8ToCp932("①㈱")), "①㈱");
+}
+
+TEST(Cp932, BadBytesBecomeReplacementCharacters) {
+  EXPECT_EQ(Cp932ToUtf8("a\x83"), "a\xEF\xBF\xBD");  // truncated lead byte
+  EXPECT_EQ(Cp932ToUtf8("\xFF"
+                        "b"),
+            "\xEF\xBF\xBD"
+            "b");  // never a lead byte
+}
+
+TEST(Cp932, UnmappableCharacters) {
+  EXPECT_EQ(Utf8ToCp932("a😀b"), "a?b");
+  EXPECT_EQ(Utf8ToCp932("a😀b", Unmappable::NumericReference), "a&#128512;b");
+  EXPECT_EQ(CharCount("あいう"), 3u);
+  EXPECT_EQ(CharSubstr("あいうえ", 1, 2), "いう");
+}
+
+TEST_F(TempDir, LinesEndAtCrLfCrOrLf) {
+  Put("f.txt", "one\r\ntwo\rthree\nfour");
+  EXPECT_EQ(ReadTextLines(Path("f.txt")),
+            (std::vector<std::string>{"one", "two", "three", "four"}));
+  EXPECT_THROW(ReadTextLines(Path("missing.txt")), Failure);
+}
+
+// The settings dialog writes the flags with a blank on each side; the main window
+// must carry every line but the date through unchanged.
+TEST_F(TempDir, SettingsKeepEveryLineButTheDateByteForByte) {
+  const std::string name = Utf8ToCp932("山田太郎");
+  const std::string file = name +
+                           "\r\nhimitsu\r\nyamada@example.jp\r\n\r\n2001/12/24 21:05:33\r\n" +
+                           " 1 \r\n 0 \r\n 1 \r\n 1 \r\n 0 \r\n 1 \r\nextra line\r\n";
+  Put("nobaru.ini", file);
+  SettingsValues v;
+  ReadSettingsFile(Path("nobaru.ini"), v);
+  EXPECT_EQ(v.handle, "山田太郎");
+  EXPECT_EQ(v.homepage, "");
+  EXPECT_EQ(v.flags[1], " 0 ");
+  WriteSettingsFile(Path("nobaru.ini"), v);
+  const std::string expected = file.substr(0, file.find("extra line"));
+  EXPECT_EQ(ReadFileBytes(Path("nobaru.ini")), expected);
+
+  struct stat st {};
+  ASSERT_EQ(stat(Path("nobaru.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "the file holds the deletion password";
+}
+
+TEST_F(TempDir, SettingsDateTextAtClosing) {
+  SettingsValues v;
+  v.last_access = DateTime{2002, 1, 11, 0, 0, 0};
+  WriteSettingsFile(Path("a.ini"), v);
+  EXPECT_EQ(ReadTextLines(Path("a.ini"))[4], "2002/01/11");
+  v.last_access = DateTime{2002, 1, 11, 9, 5, 7};
+  WriteSettingsFile(Path("a.ini"), v);
+  EXPECT_EQ(ReadTextLines(Path("a.ini"))[4], "2002/01/11 9:05:07");
+}
+
+TEST_F(TempDir, SettingsLfOnlyAndShortFiles) {
+  SettingsValues v;
+  Put("lf.ini", "n\np\nm\nh\n2001/01/01\n1\n0\n1\n0\n1\n0\n");
+  ReadSettingsFile(Path("lf.ini"), v);
+  EXPECT_EQ(v.flags[5], "0");
+  EXPECT_EQ(LastAccessText(v.last_access), "2001/01/01");
+
+  SettingsValues s;
+  s.mail = "before";
+  Put("short.ini", "name\r\npass\r\n");
+  EXPECT_THROW(ReadSettingsFile(Path("short.ini"), s), Failure);
+  EXPECT_EQ(s.handle, "name");  // what was read stays read
+  EXPECT_EQ(s.mail, "before");
+}
+
+TEST_F(TempDir, FailedWriteLeavesTheOldFile) {
+  Put("keep.ini", "old\r\n");
+  // A file-size limit makes the write fail part-way, as a full disk would.
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &small);
+  EXPECT_THROW(WriteFileAtomically(Path("keep.ini"), std::string(100000, 'x')), Failure);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(ReadFileBytes(Path("keep.ini")), "old\r\n");
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_EQ(entry.path().filename(), "keep.ini") << "no temporary file left behind";
+}
+
+}  // namespace
+}  // namespace nobaru

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "doubles/fakes.h"
+#include "main_window/form_main.h"
+
+namespace nobaru::testing {
+
+// A main window on in-memory controls, with its program folder in a fresh temporary folder.
+class FormMainTest : public ::testing::Test {
+ protected:
+  FormMainTest() {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("nobaru-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    endpoints_ = Endpoints{"http://board.test/",
+                           "http://sites.test/home/",
+                           "http://sites.test/help/",
+                           "http://sites.test/searchhelp/",
+                           "http://sites.test/radio/",
+                           "http://sites.test/show/",
+                           "http://sites.test/system/mrcamlink/index.cgi?action=listview&cate=8_2"};
+    textLast_Access.Change = [this] { form->textLast_Access_Change(); };
+    form = std::make_unique<main_window::FormMain>(
+        Controls(), Services(), endpoints_, main_window::FolderChoice{dir_.string(), "", "", ""});
+  }
+  ~FormMainTest() override { std::filesystem::remove_all(dir_); }
+
+  std::string Folder() const { return dir_.string() + "/"; }
+
+  main_window::FormMainControls Controls() {
+    main_window::FormMainControls c{WB1,
+                                    WB2,
+                                    textURL,
+                                    textMSGNo,
+                                    txtAllComment,
+                                    txtLastCommentNo,
+                                    textLast_Access,
+                                    textIP,
+                                    chkSaikin,
+                                    ProgressBar1,
+                                    Shape10,
+                                    Label5,
+                                    Timer1,
+                                    timUpdate,
+                                    {},
+                                    {},
+                                    {}};
+    for (std::size_t i = 0; i < kRoomCount; ++i) {
+      c.MarkerShape[i] = &markers[i];
+      c.IndicatorShape[i] = &indicators[i];
+      c.RoomImage[i] = &images[i];
+    }
+    return c;
+  }
+
+  main_window::FormMainServices Services() {
+    return {fetch,
+            clock,
+            clipboard,
+            [] { return std::string("192.0.2.7"); },
+            [this] { ++moved; },
+            [this] { ++closed; }};
+  }
+
+  fakes::Pane WB1, WB2;
+  fakes::TextBox textURL, textMSGNo, txtAllComment, txtLastCommentNo, textLast_Access, textIP;
+  fakes::CheckBox chkSaikin;
+  fakes::ProgressBar ProgressBar1;
+  fakes::Shape Shape10;
+  fakes::Label Label5;
+  fakes::Timer Timer1, timUpdate;
+  std::array<fakes::Shape, kRoomCount> markers;
+  std::array<fakes::Shape, kRoomCount> indicators;
+  std::array<fakes::Picture, kRoomCount> images;
+  fakes::Fetch fetch;
+  fakes::Clock clock;
+  fakes::Clipboard clipboard;
+  int moved = 0, closed = 0;
+  Endpoints endpoints_;
+  std::unique_ptr<main_window::FormMain> form;
+
+ private:
+  std::filesystem::path dir_;
+  static inline int counter_ = 0;
+};
+
+}  // namespace nobaru::testing

@@ -1,0 +1,127 @@
+#include <filesystem>
+#include <fstream>
+
+#include "core/cp932.h"
+#include "core/text_file.h"
+#include "main_window/form_main_fixture.h"
+#include "main_window/program_folder.h"
+
+namespace nobaru::testing {
+namespace {
+
+const std::string kIni =
+    "\x8e\x52\x93\x63\r\nhimitsu\r\nyamada@example.jp\r\nhttp://example.jp/\r\n2001/12/24 "
+    "21:05:33\r\n"
+    " 1 \r\n 0 \r\n 1 \r\n 1 \r\n 0 \r\n 1 \r\n";  // handle 山田 in CP932
+
+class Lifecycle : public FormMainTest {
+ protected:
+  void PutIni(const std::string& bytes) {
+    std::ofstream(Folder() + "nobaru.ini", std::ios::binary) << bytes;
+  }
+  std::vector<std::string> IniLines() { return ReadTextLines(Folder() + "nobaru.ini"); }
+};
+
+TEST_F(Lifecycle, StartUpWithSettings) {
+  PutIni(kIni);
+  form->Form_Load();
+  EXPECT_EQ(form->Path_Name, Folder());
+  EXPECT_TRUE(std::filesystem::is_directory(Folder() + "log"));
+  EXPECT_EQ(textIP.text, "192.0.2.7");
+  EXPECT_EQ(moved, 1);
+  EXPECT_EQ(form->handle, "山田");
+  EXPECT_EQ(WB1.LocationURL(), "http://sites.test/help/index.htm");
+  EXPECT_EQ(WB2.LocationURL(), "http://sites.test/help/index2.htm");
+  EXPECT_EQ(textLast_Access.text, "2001/12/24 21:05:33");
+  EXPECT_EQ(LastAccessText(form->last_access), "2001/12/24 21:05:33");
+  EXPECT_EQ(form->para0, "kunedo");
+  EXPECT_EQ(form->para2, "http://board.test/kunedo/");
+  EXPECT_EQ(form->update, 1);
+}
+
+TEST_F(Lifecycle, FirstStartWithoutSettingsStillOpensEverything) {
+  form->Form_Load();
+  EXPECT_EQ(form->handle, main_window::kDefaultHandle);
+  EXPECT_EQ(form->pass, main_window::kDefaultPass);
+  EXPECT_EQ(form->mail, main_window::kDefaultMail);
+  EXPECT_EQ(form->homepage, main_window::kDefaultHomepage);
+  EXPECT_EQ(WB1.LocationURL(), "http://sites.test/help/index.htm");
+  EXPECT_EQ(form->para0, "kunedo");
+  EXPECT_EQ(form->update, 1);
+
+  form->Form_Unload();  // the closing write creates the file
+  const auto lines = IniLines();
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[0], "変更してください");
+  EXPECT_EQ(lines[4], "2002/01/11 9:05:07");
+}
+
+TEST_F(Lifecycle, ShortSettingsStopTheStartUpWithTheDefaultIdentity) {
+  PutIni("name\r\npass\r\n");
+  form->Form_Load();
+  EXPECT_EQ(form->handle, main_window::kDefaultHandle);
+  EXPECT_EQ(form->pass, main_window::kDefaultPass);
+  EXPECT_TRUE(WB1.history.empty());
+  EXPECT_EQ(textLast_Access.text, "");
+  EXPECT_EQ(form->para0, "");
+  EXPECT_EQ(form->update, 0);
+}
+
+TEST_F(Lifecycle, ActivationRereadsTheFileButNotTheBox) {
+  PutIni(kIni);
+  form->Form_Load();
+  textLast_Access.SetText("2001/01/01");
+  EXPECT_EQ(LastAccessText(form->last_access), "2001/01/01");
+
+  std::string changed = kIni;
+  changed.replace(changed.find("himitsu"), 7, "newpass");
+  PutIni(changed);
+  form->Form_Activate();
+  EXPECT_EQ(form->pass, "newpass");
+  EXPECT_EQ(LastAccessText(form->last_access), "2001/12/24 21:05:33");
+  EXPECT_EQ(textLast_Access.text, "2001/01/01");
+
+  std::filesystem::remove(Folder() + "nobaru.ini");
+  form->Form_Activate();  // an unreadable file changes nothing
+  EXPECT_EQ(form->pass, "newpass");
+}
+
+TEST_F(Lifecycle, EndButtonAndCloseBoxLeaveTheTimeOfClosing) {
+  PutIni(kIni);
+  form->Form_Load();
+  textLast_Access.SetText("2001/01/01");  // typed, then ended
+  form->commandEnd_Click();
+  EXPECT_EQ(IniLines()[4], "2001/01/01");  // the first write carries the typed date
+  EXPECT_EQ(closed, 1);
+  clock.now = {2002, 1, 12, 0, 0, 0};
+  form->Form_Unload();  // the close that follows replaces it
+  const auto lines = IniLines();
+  EXPECT_EQ(lines[4], "2002/01/12");
+  EXPECT_EQ(lines[0], "山田");
+  EXPECT_EQ(lines[5], " 1 ");
+  EXPECT_EQ(lines[6], " 0 ");
+}
+
+TEST(ProgramFolder, Choice) {
+  namespace fs = std::filesystem;
+  const fs::path portable =
+      fs::temp_directory_path() / ("nobaru-portable-" + std::to_string(::getpid()));
+  fs::create_directories(portable);
+  using main_window::FolderChoice;
+  using main_window::ResolveProgramFolder;
+  EXPECT_EQ(ResolveProgramFolder(FolderChoice{"/srv/nobaru", "/opt/x", "/x", "/home/u"}),
+            "/srv/nobaru/");
+  EXPECT_EQ(ResolveProgramFolder(FolderChoice{"", portable.string(), "/xdg", "/home/u"}),
+            "/xdg/nobaru/");
+  std::ofstream(portable / "nobaru.ini") << "x";
+  EXPECT_EQ(ResolveProgramFolder(FolderChoice{"", portable.string(), "/xdg", "/home/u"}),
+            portable.string() + "/");
+  EXPECT_EQ(ResolveProgramFolder(FolderChoice{"", "", "", "/home/u"}),
+            "/home/u/.local/share/nobaru/");
+  EXPECT_EQ(ResolveProgramFolder(FolderChoice{"", "", "relative", "/home/u/"}),
+            "/home/u/.local/share/nobaru/");
+  fs::remove_all(portable);
+}
+
+}  // namespace
+}  // namespace nobaru::testing

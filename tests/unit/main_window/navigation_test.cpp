@@ -1,0 +1,73 @@
+#include "main_window/form_main_fixture.h"
+
+namespace nobaru::testing {
+namespace {
+
+TEST(Progress, Rounding) {
+  struct Case {
+    std::int32_t progress, max;
+    int bar;
+  };
+  const Case cases[] = {{50, 100, 50},      {99, 100, 99}, {199, 200, 99},     {1, 0, 0},
+                        {-1, 10000, 0},     {1, 200, 0},   {3, 200, 2},        {197, 200, 98},
+                        {-1, 100, 0},       {-50, 100, 0}, {10000, 10000, 99}, {5000, 10000, 50},
+                        {2147483647, 1, 99}};
+  for (const auto& c : cases)
+    EXPECT_EQ(main_window::ProgressValue(c.progress, c.max), c.bar) << c.progress << "/" << c.max;
+}
+
+class Navigation : public FormMainTest {
+ protected:
+  void SetUp() override {
+    form->Form_Load();
+    for (auto* box : {&textMSGNo, &txtLastCommentNo, &txtAllComment}) box->text = "12";
+  }
+};
+
+TEST_F(Navigation, BackRightAfterStartUpMovesNothing) {
+  form->commandBack_Click();
+  EXPECT_EQ(WB1.index, 0);
+  EXPECT_EQ(textMSGNo.text, "12");
+  EXPECT_EQ(txtAllComment.text, "12");
+}
+
+TEST_F(Navigation, BackWithHistoryOnlyInTheMainPaneMovesItAlone) {
+  WB1.Navigate("http://board.test/kunedo/012345_12.html");
+  form->commandBack_Click();
+  EXPECT_EQ(WB1.LocationURL(), "http://sites.test/help/index.htm");
+  EXPECT_EQ(WB2.index, 0);
+  EXPECT_EQ(textMSGNo.text, "12");
+  EXPECT_EQ(txtLastCommentNo.text, "12");
+  EXPECT_EQ(txtAllComment.text, "12");
+}
+
+TEST_F(Navigation, BackAndForwardInBothPanes) {
+  WB1.Navigate("http://board.test/kunedo/012345_12.html");
+  WB2.Navigate("file:///tmp/comment.htm");
+  form->commandBack_Click();
+  EXPECT_EQ(WB1.index, 0);
+  EXPECT_EQ(WB2.index, 0);
+  EXPECT_EQ(textMSGNo.text, " ");
+  EXPECT_EQ(txtLastCommentNo.text, " ");
+  EXPECT_EQ(txtAllComment.text, " ");
+
+  textMSGNo.text = txtLastCommentNo.text = txtAllComment.text = "7";
+  form->commandForward_Click();
+  EXPECT_EQ(WB1.index, 1);
+  EXPECT_EQ(WB2.index, 1);
+  EXPECT_EQ(txtAllComment.text, " ");
+  EXPECT_EQ(textMSGNo.text, "7");
+  EXPECT_EQ(txtLastCommentNo.text, "7");
+}
+
+TEST_F(Navigation, RefreshAndStopActOnBothPanes) {
+  form->commandUpdate_Click();
+  form->commandStop_Click();
+  EXPECT_EQ(WB1.refreshes + WB2.refreshes, 2);
+  EXPECT_EQ(WB1.stops + WB2.stops, 2);
+  EXPECT_EQ(txtAllComment.text, " ");
+  EXPECT_EQ(textMSGNo.text, "12");
+}
+
+}  // namespace
+}  // namespace nobaru::testing

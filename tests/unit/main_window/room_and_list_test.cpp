@@ -1,0 +1,127 @@
+#include <fstream>
+
+#include "core/cp932.h"
+#include "core/text_file.h"
+#include "main_window/form_main_fixture.h"
+
+namespace nobaru::testing {
+namespace {
+
+constexpr std::size_t kTabeno = 4, kKunedo = 3, kPelo = 0;
+
+class Rooms : public FormMainTest {
+ protected:
+  void SetUp() override {
+    std::ofstream(Folder() + "nobaru.ini", std::ios::binary)
+        << "n\r\np\r\nm\r\nh\r\n2001/12/24 21:05:33\r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n";
+    form->Form_Load();
+  }
+};
+
+TEST_F(Rooms, ChoosingARoomChangesOnlyTheRoomDisplay) {
+  indicators[kTabeno].fill = IndicatorOn;
+  indicators[kPelo].fill = IndicatorOn;
+  images[kTabeno].top = 999;
+  const auto wb1 = WB1.history, wb2 = WB2.history;
+  form->RoomButton_Click(kTabeno);
+
+  EXPECT_EQ(form->para0, "tabeno");
+  EXPECT_EQ(form->para2, "http://board.test/tabeno/");
+  for (std::size_t i = 0; i < kRoomCount; ++i) {
+    EXPECT_EQ(markers[i].fill, i == kTabeno ? MarkerLit : IndicatorOff) << i;
+    EXPECT_EQ(images[i].left, i == kTabeno ? 12000 : 15000) << i;
+  }
+  EXPECT_EQ(images[kTabeno].top, 360);
+  EXPECT_EQ(indicators[kTabeno].fill, IndicatorOff);
+  EXPECT_EQ(indicators[kPelo].fill, IndicatorOn) << "another room's light stays lit";
+  EXPECT_EQ(WB1.history, wb1);
+  EXPECT_EQ(WB2.history, wb2);
+  EXPECT_EQ(form->surl, "");
+  EXPECT_EQ(form->status, "");
+  EXPECT_TRUE(fetch.requests.empty());
+}
+
+const std::string kSearchTabeno =
+    "http://board.test/program/search_exec.php3?room_name=tabeno&room_name_tabeno=ON"
+    "&all_text=&kwd=&method=AND&days=3&date2=1&by=2001&bm=12&bd=24&ay=2002&am=01&ad=11";
+
+// A board page whose list starts 246 characters after the marker.
+std::string BoardPage(const std::string& list) {
+  std::string head = "<html><head><title>タベノ物語</title></head><body>リマ熱";
+  const std::size_t marker_at = CharCount(head) - 3;  // 0-based
+  while (CharCount(head) < marker_at + 246) head += "＊";
+  return head + list;
+}
+
+const std::string kList =
+    "<a href=\"../tabeno/000123_4.html\" target=\"_blank\">春の話</a><small>12/24</small><br>";
+const std::string kRewritten =
+    "<html><a href=\"http://board.test/tabeno/000123_4.html\" >春の話</a>12/24</small><br>";
+
+TEST_F(Rooms, ListSinceLastAccess) {
+  form->RoomButton_Click(kTabeno);
+  indicators[kTabeno].fill = IndicatorOn;
+  fetch.pages[kSearchTabeno] = BoardPage(kList);
+  std::vector<std::string> progress;
+  textURL.Change = [&] { progress.push_back(textURL.text); };
+
+  form->cmdList_Click();
+
+  EXPECT_EQ(fetch.requests, std::vector<std::string>{kSearchTabeno});
+  EXPECT_EQ(form->surl, kSearchTabeno);
+  EXPECT_EQ(LastAccessText(form->last_access), "2001/12/24 21:05:33");
+  EXPECT_EQ(Cp932ToUtf8(ReadFileBytes(Folder() + "wb1.htm")), kRewritten + "\r\n");
+  EXPECT_EQ(progress, (std::vector<std::string>{"", "しばらくお待ち下さい", "ヘッダ修正",
+                                                "HTML修正", "フォント修正", "ターゲット修正",
+                                                "表示したいスレッドをクリックしてください。"}));
+  ASSERT_GE(WB1.history.size(), 2u);
+  EXPECT_EQ(WB1.history[WB1.history.size() - 2], "http://sites.test/home/wait_kune.htm");
+  EXPECT_EQ(WB1.LocationURL(), Folder() + "wb1.htm");
+  EXPECT_EQ(WB2.LocationURL(), "http://sites.test/home/wb2_default.htm");
+  EXPECT_EQ(form->status, "list");
+  EXPECT_EQ(indicators[kTabeno].fill, IndicatorOff);
+  EXPECT_EQ(textMSGNo.text, "");
+  EXPECT_EQ(txtAllComment.text, " ");
+  EXPECT_EQ(txtLastCommentNo.text, " ");
+}
+
+TEST_F(Rooms, ListOfTheRoomPageWhenUnticked) {
+  chkSaikin.value = 0;
+  fetch.pages["http://board.test/kunedo/"] = BoardPage("<a href=\"../kunedo/000001_2.html\">x</a>");
+  form->cmdList_Click();
+  EXPECT_EQ(fetch.requests, std::vector<std::string>{"http://board.test/kunedo/"});
+  EXPECT_EQ(Cp932ToUtf8(ReadFileBytes(Folder() + "wb1.htm")),
+            "<html><a href=\"http://board.test/kunedo/000001_2.html\">x</a>\r\n");
+  EXPECT_EQ(indicators[kKunedo].fill, IndicatorOff);
+}
+
+TEST_F(Rooms, FailedFetchKeepsThePreviousList) {
+  chkSaikin.value = 0;
+  fetch.pages["http://board.test/kunedo/"] = BoardPage("<p>前回の一覧</p>");
+  form->cmdList_Click();
+  const std::string before = ReadFileBytes(Folder() + "wb1.htm");
+  fetch.pages.clear();  // the board is down now
+
+  form->cmdList_Click();
+  EXPECT_EQ(ReadFileBytes(Folder() + "wb1.htm"), before);
+  EXPECT_EQ(textURL.text, "しばらくお待ち下さい");
+  EXPECT_EQ(WB1.LocationURL(), Folder() + "wb1.htm");
+}
+
+TEST_F(Rooms, ListWithoutACurrentRoomDoesNotHang) {
+  form->para0 = form->para2 = "";
+  chkSaikin.value = 0;
+  form->cmdList_Click();
+  EXPECT_EQ(form->surl, "");
+  EXPECT_EQ(WB1.LocationURL(), Folder() + "wb1.htm");
+}
+
+TEST_F(Rooms, SearchOpensTheSearchHelp) {
+  form->commandSearch_Click();
+  EXPECT_EQ(WB1.LocationURL(), "http://sites.test/searchhelp/search.htm");
+  EXPECT_EQ(WB2.LocationURL(), "http://sites.test/searchhelp/white.htm");
+  EXPECT_EQ(form->surl, "");
+}
+
+}  // namespace
+}  // namespace nobaru::testing
