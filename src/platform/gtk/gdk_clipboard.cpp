@@ -1,0 +1,77 @@
+#include "platform/gtk/gdk_clipboard.h"
+
+#include <gdk/gdk.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "core/failure.h"
+#include "platform/gtk/nested_wait.h"
+
+namespace nobaru::platform::gtk {
+
+namespace {
+
+GdkClipboard* DisplayClipboard() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) throw Failure("no display, so no clipboard");
+  return gdk_display_get_clipboard(display);
+}
+
+// Outlives an abandoned wait: the read's callback may still come after the deadline.
+struct Read {
+  NestedWait wait;
+  std::string text;
+  bool abandoned = false;
+};
+
+void OnReadText(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<std::shared_ptr<Read>> holder(static_cast<std::shared_ptr<Read>*>(data));
+  Read& read = **holder;
+  // No text (or an image, or nothing at all) is an empty text, not a failure.
+  if (char* text = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, nullptr)) {
+    read.text = text;
+    g_free(text);
+  }
+  if (!read.abandoned) read.wait.Finish();
+}
+
+}  // namespace
+
+GdkClipboardAdapter::GdkClipboardAdapter() = default;
+
+GdkClipboardAdapter::~GdkClipboardAdapter() { Cancel(); }
+
+void GdkClipboardAdapter::Clear() { gdk_clipboard_set_content(DisplayClipboard(), nullptr); }
+
+void GdkClipboardAdapter::SetText(const std::string& text) {
+  gdk_clipboard_set_text(DisplayClipboard(), text.c_str());
+}
+
+std::string GdkClipboardAdapter::GetText() {
+  GdkClipboard* clipboard = DisplayClipboard();
+  auto read = std::make_shared<Read>();
+  GCancellable* cancellable = g_cancellable_new();
+  active_.push_back(cancellable);
+  gdk_clipboard_read_text_async(clipboard, cancellable, OnReadText,
+                                new std::shared_ptr<Read>(read));
+  const bool done = read->wait.Run(deadline_);
+  if (!done) {
+    read->abandoned = true;
+    g_cancellable_cancel(cancellable);
+  }
+  active_.erase(std::find(active_.begin(), active_.end(), cancellable));
+  g_object_unref(cancellable);
+  return done ? read->text : std::string();
+}
+
+void GdkClipboardAdapter::Cancel() {
+  std::vector<GCancellable*> active;
+  for (GCancellable* cancellable : active_) active.push_back(g_object_ref(cancellable));
+  for (GCancellable* cancellable : active) {
+    g_cancellable_cancel(cancellable);
+    g_object_unref(cancellable);
+  }
+}
+
+}  // namespace nobaru::platform::gtk

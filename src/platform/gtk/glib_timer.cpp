@@ -1,0 +1,40 @@
+#include "platform/gtk/glib_timer.h"
+
+#include <glibmm/main.h>
+
+namespace nobaru::platform::gtk {
+
+GlibTimer::GlibTimer(EventGate& gate, int interval_ms, std::function<void()> tick)
+    : gate_(gate), interval_ms_(interval_ms < 1 ? 1 : interval_ms), tick_(std::move(tick)) {}
+
+GlibTimer::~GlibTimer() {
+  *alive_ = false;
+  source_.disconnect();
+}
+
+void GlibTimer::SetEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  ++generation_;
+  tick_queued_ = false;
+  source_.disconnect();
+  if (enabled_)
+    source_ = Glib::signal_timeout().connect(sigc::mem_fun(*this, &GlibTimer::OnExpiry),
+                                             static_cast<unsigned>(interval_ms_));
+}
+
+bool GlibTimer::OnExpiry() {
+  if (tick_queued_) return true;
+  tick_queued_ = true;
+  std::weak_ptr<bool> alive = alive_;
+  gate_.Post([this, alive, generation = generation_] {
+    auto still = alive.lock();
+    // Switched off (or off and on again) while the tick waited: it no longer happens.
+    if (!still || !*still || generation != generation_) return;
+    tick_queued_ = false;
+    if (tick_) tick_();
+  });
+  return true;
+}
+
+}  // namespace nobaru::platform::gtk

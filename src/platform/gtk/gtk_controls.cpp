@@ -1,0 +1,92 @@
+#include "platform/gtk/gtk_controls.h"
+
+#include <gtkmm/listboxrow.h>
+#include <gtkmm/stylecontext.h>
+
+#include <cmath>
+
+#include "core/failure.h"
+#include "platform/gtk/twips.h"
+
+namespace nobaru::platform::gtk {
+
+BackgroundPainter::BackgroundPainter(Gtk::Widget& widget) : provider_(Gtk::CssProvider::create()) {
+  // Above the application's own sheet, so a colour set by the program always shows.
+  widget.get_style_context()->add_provider(provider_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+}
+
+void BackgroundPainter::Paint(Rgb color) {
+  provider_->load_from_data("* { background-color: rgb(" + std::to_string(color.red) + "," +
+                            std::to_string(color.green) + "," + std::to_string(color.blue) +
+                            "); background-image: none; }");
+}
+
+LabelControl::LabelControl(Gtk::Label& label, std::optional<Rgb> back_color)
+    : label_(label), painter_(label) {
+  if (back_color) SetBackColor(*back_color);
+}
+
+void LabelControl::SetBackColor(Rgb color) {
+  back_color_ = color;
+  painter_.Paint(color);
+}
+
+ShapeControl::ShapeControl(Gtk::Widget& shape, std::optional<Rgb> fill_color) : painter_(shape) {
+  if (fill_color) SetFillColor(*fill_color);
+}
+
+void ShapeControl::SetFillColor(Rgb color) {
+  fill_color_ = color;
+  painter_.Paint(color);
+}
+
+PictureControl::PictureControl(Gtk::Fixed& fixed, Gtk::Widget& child)
+    : fixed_(fixed), child_(child) {
+  double x = 0, y = 0;
+  fixed_.get_child_position(child_, x, y);
+  left_ = static_cast<int>(std::lround(x * kTwipsPerPixel));
+  top_ = static_cast<int>(std::lround(y * kTwipsPerPixel));
+}
+
+void PictureControl::SetLeft(int twips) {
+  left_ = twips;
+  Place();
+}
+
+void PictureControl::SetTop(int twips) {
+  top_ = twips;
+  Place();
+}
+
+void PictureControl::Place() { fixed_.move(child_, TwipsToPixels(left_), TwipsToPixels(top_)); }
+
+ProgressControl::ProgressControl(Gtk::ProgressBar& bar) : bar_(bar) {
+  value_ = static_cast<int>(std::lround(bar_.get_fraction() * 100.0));
+}
+
+void ProgressControl::SetValue(int value) {
+  if (value < 0 || value > 100)
+    throw Failure("progress value " + std::to_string(value) + " is outside 0..100");
+  value_ = value;
+  bar_.set_fraction(value / 100.0);
+}
+
+void ListControl::AddItem(const std::string& item) {
+  auto* label = Gtk::make_managed<Gtk::Label>(item);
+  label->set_xalign(0.0f);
+  list_.append(*label);
+  items_.push_back(item);
+}
+
+void ListControl::Clear() {
+  while (auto* row = list_.get_row_at_index(0)) list_.remove(*row);
+  items_.clear();
+}
+
+std::string ListControl::Item(int index) const {
+  if (index < 0 || index >= ListCount())
+    throw Failure("list index " + std::to_string(index) + " is outside the list");
+  return items_[static_cast<std::size_t>(index)];
+}
+
+}  // namespace nobaru::platform::gtk

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace nobaru::platform::gtk {
+
+// Window layouts are given in twips; GTK scales logical pixels on HiDPI screens.
+inline constexpr int kTwipsPerPixel = 15;
+
+inline constexpr double TwipsToPixels(int twips) {
+  return static_cast<double>(twips) / kTwipsPerPixel;
+}
+
+}  // namespace nobaru::platform::gtk
