@@ -1,6 +1,7 @@
 #include "board/thread_list.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/cp932.h"
 #include "core/failure.h"
@@ -8,104 +9,197 @@
 // Each rule below is a repeated "find the first occurrence, splice, search again from
 // the front". Done literally that is quadratic. The text left of a splice never holds
 // an occurrence (it was the first one), so a new one can only end at or after the
-// splice: the rewrite keeps the finished text as a stack, feeds characters onto it
-// and acts as soon as its end matches. That gives the same result in one pass.
+// splice: each rule keeps the finished text as a stack, feeds characters onto it and
+// acts as soon as its end matches. That gives the same result in one pass.
+//
+// The work is done on the UTF-8 bytes: every pattern is ASCII, and in valid UTF-8 an
+// ASCII byte is always a whole character, so matching bytes is matching characters.
+// Only the character counts (the header cut, the 8 characters after "target=") have
+// to step over whole sequences.
 
 namespace nobaru::board {
 namespace {
 
-constexpr std::u32string_view kMarker = U"リマ熱";
-constexpr std::u32string_view kParent = U"../";
-constexpr std::u32string_view kSmall = U"<small>";
-constexpr std::u32string_view kTarget = U"target=";
+constexpr std::string_view kMarker = "リマ熱";
+constexpr std::string_view kParent = "../";
+constexpr std::string_view kSmall = "<small>";
+constexpr std::string_view kTarget = "target=";
 constexpr std::size_t kTargetCut = 15;
 
-bool EndsWith(const std::u32string& s, std::u32string_view tail) {
-  return s.size() >= tail.size() && std::u32string_view(s).substr(s.size() - tail.size()) == tail;
+bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Strict UTF-8, the same acceptance as the core decoder.
+bool IsValidUtf8(std::string_view s) {
+  std::size_t i = 0;
+  const std::size_t n = s.size();
+  while (i < n) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len;
+    char32_t c;
+    if ((b0 & 0xE0) == 0xC0) {
+      len = 2, c = b0 & 0x1F;
+    } else if ((b0 & 0xF0) == 0xE0) {
+      len = 3, c = b0 & 0x0F;
+    } else if ((b0 & 0xF8) == 0xF0) {
+      len = 4, c = b0 & 0x07;
+    } else {
+      return false;
+    }
+    if (n - i < len) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto b = static_cast<unsigned char>(s[i + k]);
+      if (!IsContinuation(b)) return false;
+      c = (c << 6) | (b & 0x3F);
+    }
+    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kMin[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    i += len;
+  }
+  return true;
 }
 
-std::u32string CutHeaderU32(std::u32string_view page) {
+// Text as characters see it: broken bytes become U+FFFD, as everywhere else.
+std::string_view Clean(std::string_view text, std::string& storage) {
+  if (IsValidUtf8(text)) return text;
+  storage = U32ToUtf8(Utf8ToU32(text));
+  return storage;
+}
+
+// Byte offset after skipping `count` characters from `from`, clipped at the end.
+std::size_t SkipChars(std::string_view s, std::size_t from, std::size_t count) {
+  std::size_t i = from;
+  for (; count > 0 && i < s.size(); --count) {
+    ++i;
+    while (i < s.size() && IsContinuation(static_cast<unsigned char>(s[i]))) ++i;
+  }
+  return i;
+}
+
+bool EndsWith(std::string_view s, std::size_t end, std::string_view tail) {
+  return end >= tail.size() && s.substr(end - tail.size(), tail.size()) == tail;
+}
+
+// The page from character e + 246 on, e being the marker's 1-based position or 0.
+std::string_view AfterHeader(std::string_view page) {
   const std::size_t found = page.find(kMarker);
-  const std::size_t e = found == std::u32string_view::npos ? 0 : found + 1;
-  const std::size_t from = e + 245;  // 0-based index of position e + 246
-  std::u32string out = U"<html>";
-  if (from < page.size()) out.append(page.substr(from));
-  return out;
+  std::size_t e = 0;
+  if (found != std::string_view::npos)
+    e = 1 + static_cast<std::size_t>(std::count_if(
+                page.begin(), page.begin() + static_cast<std::ptrdiff_t>(found),
+                [](char b) { return !IsContinuation(static_cast<unsigned char>(b)); }));
+  return page.substr(SkipChars(page, 0, e + 245));
 }
 
-void CheckBaseUrl(std::u32string_view base) {
+void CheckBaseUrl(std::string_view base) {
   // A base that holds "../", or that can complete one with the text before it, would
   // keep the replacement going on its own output.
-  if (base.find(kParent) != std::u32string_view::npos || base.starts_with(U"/") ||
-      base.starts_with(U"./"))
-    throw Failure("the board address cannot stand in for \"../\": " + U32ToUtf8(base));
+  if (base.find(kParent) != std::string_view::npos || base.starts_with("/") ||
+      base.starts_with("./"))
+    throw Failure("the board address cannot stand in for \"../\": " + std::string(base));
 }
 
-// With the base checked, a "../" always ends on a character of the original text, so
-// after a splice the base itself can go straight onto the stack.
-std::u32string MakeLinksAbsoluteU32(std::u32string_view p, std::u32string_view base) {
-  CheckBaseUrl(base);
-  std::u32string out;
-  out.reserve(p.size() + p.size() / 8);
-  for (std::size_t i = 0; i < p.size(); ++i) {
-    out.push_back(p[i]);
-    if (p[i] != U'/' || !EndsWith(out, kParent)) continue;
+// Feeds `p` onto `out`, whose own content counts as the text before it. With the base
+// checked, a "../" always ends on a character of `p`, so after a splice the base can
+// go straight onto the stack.
+void AppendLinksAbsolute(std::string& out, std::string_view p, std::string_view base) {
+  std::size_t r = 0;
+  while (r < p.size()) {
+    // Only a "/" can complete a match, so whole runs without one go at once.
+    const std::size_t slash = p.find('/', r);
+    const std::size_t end = slash == std::string_view::npos ? p.size() : slash + 1;
+    out.append(p.substr(r, end - r));
+    r = end;
+    if (slash == std::string_view::npos || !EndsWith(out, out.size(), kParent)) continue;
     if (out.size() == kParent.size()) {
       // The first "../" stands at position 1: the replacement stops for good.
-      out.append(p.substr(i + 1));
-      break;
+      out.append(p.substr(r));
+      return;
     }
     out.resize(out.size() - kParent.size());
     out.append(base);
   }
-  return out;
 }
 
-std::u32string RemoveSmallTagsU32(std::u32string_view p) {
-  std::u32string out;
-  out.reserve(p.size());
-  for (char32_t c : p) {
-    out.push_back(c);
-    if (c == U'>' && EndsWith(out, kSmall)) out.resize(out.size() - kSmall.size());
+// Runs `s` through a stack kept in its own front part (it never outgrows what has been
+// read). `last` is the pattern's last byte; at each one, `on_match(w, r)` may pop the
+// stack end `w` and move the read position `r` on.
+template <class OnMatch>
+void FilterInPlace(std::string& s, char last, OnMatch on_match) {
+  std::size_t w = 0;
+  std::size_t r = 0;
+  while (r < s.size()) {
+    const std::size_t hit = s.find(last, r);
+    const std::size_t end = hit == std::string::npos ? s.size() : hit + 1;
+    if (w != r) std::memmove(s.data() + w, s.data() + r, end - r);
+    w += end - r;
+    r = end;
+    if (hit != std::string::npos) on_match(w, r);
   }
-  return out;
+  s.resize(w);
 }
 
-std::u32string RemoveTargetsU32(std::u32string_view p) {
-  std::u32string out;
-  out.reserve(p.size());
-  for (std::size_t i = 0; i < p.size(); ++i) {
-    out.push_back(p[i]);
-    if (p[i] != U'=' || !EndsWith(out, kTarget)) continue;
-    out.resize(out.size() - kTarget.size());
+void RemoveSmallTagsInPlace(std::string& s) {
+  FilterInPlace(s, '>', [&s](std::size_t& w, std::size_t&) {
+    if (EndsWith(s, w, kSmall)) w -= kSmall.size();
+  });
+}
+
+void RemoveTargetsInPlace(std::string& s) {
+  FilterInPlace(s, '=', [&s](std::size_t& w, std::size_t& r) {
+    if (!EndsWith(s, w, kTarget)) return;
+    w -= kTarget.size();
     // The characters after "target=" go with it, unseen.
-    i += std::min(kTargetCut - kTarget.size(), p.size() - 1 - i);
-  }
-  return out;
+    r = SkipChars(s, r, kTargetCut - kTarget.size());
+  });
 }
 
 }  // namespace
 
-std::string CutHeader(std::string_view page) { return U32ToUtf8(CutHeaderU32(Utf8ToU32(page))); }
+std::string CutHeader(std::string_view page) {
+  std::string storage;
+  return "<html>" + std::string(AfterHeader(Clean(page, storage)));
+}
 
 std::string MakeLinksAbsolute(std::string_view p, std::string_view board_base_url) {
-  return U32ToUtf8(MakeLinksAbsoluteU32(Utf8ToU32(p), Utf8ToU32(board_base_url)));
+  std::string p_storage, base_storage;
+  const std::string_view base = Clean(board_base_url, base_storage);
+  CheckBaseUrl(base);
+  std::string out;
+  out.reserve(p.size() + p.size() / 8);
+  AppendLinksAbsolute(out, Clean(p, p_storage), base);
+  return out;
 }
 
 std::string RemoveSmallTags(std::string_view p) {
-  return U32ToUtf8(RemoveSmallTagsU32(Utf8ToU32(p)));
+  std::string storage;
+  std::string out(Clean(p, storage));
+  RemoveSmallTagsInPlace(out);
+  return out;
 }
 
-std::string RemoveTargets(std::string_view p) { return U32ToUtf8(RemoveTargetsU32(Utf8ToU32(p))); }
+std::string RemoveTargets(std::string_view p) {
+  std::string storage;
+  std::string out(Clean(p, storage));
+  RemoveTargetsInPlace(out);
+  return out;
+}
 
 std::string RewriteThreadList(std::string_view page, std::string_view board_base_url) {
-  const std::u32string base = Utf8ToU32(board_base_url);
+  std::string page_storage, base_storage;
+  const std::string_view base = Clean(board_base_url, base_storage);
   CheckBaseUrl(base);
-  std::u32string p = CutHeaderU32(Utf8ToU32(page));
-  p = MakeLinksAbsoluteU32(p, base);
-  p = RemoveSmallTagsU32(p);
-  p = RemoveTargetsU32(p);
-  return U32ToUtf8(p);
+  const std::string_view body = AfterHeader(Clean(page, page_storage));
+  std::string p;
+  p.reserve(body.size() + body.size() / 8 + 16);
+  p = "<html>";
+  AppendLinksAbsolute(p, body, base);
+  RemoveSmallTagsInPlace(p);
+  RemoveTargetsInPlace(p);
+  return p;
 }
 
 }  // namespace nobaru::board

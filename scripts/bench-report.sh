@@ -1,0 +1,38 @@
+#!/bin/sh
+# Runs the thread-list benchmark from BUILD_DIR and prints the two ratios it is judged by:
+# the 8 MiB rewrite against its floor, and the 8 MiB rewrite against the 1 MiB one.
+set -eu
+
+build_dir=${1:?usage: bench-report.sh BUILD_DIR}
+bench="$build_dir/bench/nobaru_bench"
+json="$build_dir/bench/thread_list_bench.json"
+
+[ -x "$bench" ] || { echo "bench-report: $bench not built" >&2; exit 1; }
+
+"$bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+  --benchmark_out="$json" --benchmark_out_format=json
+
+# The median real time of each run, as "name time unit" lines. The JSON holds one
+# object per run with "name" before "real_time" and "time_unit".
+medians=$(awk -F': ' '
+  /"name":/      { gsub(/[",]/, "", $2); name = $2 }
+  /"real_time":/ { gsub(/,/, "", $2); t = $2 }
+  /"time_unit":/ { gsub(/[",]/, "", $2); if (name ~ /_median$/) print name, t, $2 }
+' "$json")
+
+median() {
+  printf '%s\n' "$medians" | awk -v n="$1_median" '$1 == n { print $2; found = 1 } END { if (!found) exit 1 }' ||
+    { echo "bench-report: no median for $1 in $json" >&2; exit 1; }
+}
+
+rewrite_1m=$(median BM_Rewrite/1048576)
+rewrite_8m=$(median BM_Rewrite/8388608)
+floor_8m=$(median BM_Floor/8388608)
+
+echo
+echo "Thread-list rewrite (medians, floor = copy through characters and back):"
+awk -v r8="$rewrite_8m" -v f8="$floor_8m" -v r1="$rewrite_1m" 'BEGIN {
+  a = r8 / f8; b = r8 / r1
+  printf "  8 MiB rewrite / 8 MiB floor : %.2f  (goal <= 4)   %s\n", a, (a <= 4 ? "ok" : "OVER")
+  printf "  8 MiB rewrite / 1 MiB rewrite: %.2f  (goal <= 10)  %s\n", b, (b <= 10 ? "ok" : "OVER")
+}'
