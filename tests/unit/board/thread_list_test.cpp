@@ -161,17 +161,22 @@ TEST(RewriteThreadList, AllStepsInOrder) {
 }
 
 // Pages made of pieces that keep forming and breaking the patterns.
-std::string GeneratedPage(std::mt19937& rng, std::size_t min_chars) {
+// With `broken`, also bytes that are no UTF-8, among them an overlong "/".
+std::string GeneratedPage(std::mt19937& rng, std::size_t min_chars, bool broken = false) {
   static const std::vector<std::string> pieces = {
       "../",    "..",         ".",           "/",        "<small>",  "<sm",
       "all>",   "<",          "small>",      "</small>", "target=",  "tar",
       "get=",   "=",          "\"_blank\">", "_top>",    "スレッド", "熱",
       "リマ熱", "<a href=\"", "\">",         "\r\n",     "a",        "12345678"};
-  std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+  static const std::vector<std::string> broken_pieces = {"\xFF", "\xE3\x81", "\xC0\xAF",
+                                                         "\xED\xA0\x80", "\x83"};
+  std::uniform_int_distribution<std::size_t> pick(
+      0, pieces.size() + (broken ? broken_pieces.size() : 0) - 1);
   std::string page;
   std::size_t chars = 0;
   while (chars < min_chars) {
-    const std::string& piece = pieces[pick(rng)];
+    const std::size_t k = pick(rng);
+    const std::string& piece = k < pieces.size() ? pieces[k] : broken_pieces[k - pieces.size()];
     page += piece;
     chars += CharCount(piece);
   }
@@ -199,7 +204,7 @@ TEST(RewriteThreadList, GeneratedPagesMatchTheLoops) {
 TEST(RewriteThreadList, GeneratedTextMatchesEachStep) {
   for (unsigned seed = 10; seed < 40; ++seed) {
     std::mt19937 rng(seed);
-    const std::string text = GeneratedPage(rng, 400);
+    const std::string text = GeneratedPage(rng, 400, seed % 2 == 1);
     const std::u32string u = Utf8ToU32(text);
     SCOPED_TRACE("seed " + std::to_string(seed));
     ASSERT_EQ(CutHeader(text), U32ToUtf8(OracleCut(u)));
@@ -207,6 +212,7 @@ TEST(RewriteThreadList, GeneratedTextMatchesEachStep) {
     ASSERT_EQ(MakeLinksAbsolute(text, kBase), U32ToUtf8(OracleLinks(u, Utf8ToU32(kBase))));
     ASSERT_EQ(RemoveSmallTags(text), U32ToUtf8(OracleSmall(u)));
     ASSERT_EQ(RemoveTargets(text), U32ToUtf8(OracleTargets(u)));
+    ASSERT_EQ(RewriteThreadList(text, kBase), Oracle(text, kBase));
   }
 }
 
