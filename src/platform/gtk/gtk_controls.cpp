@@ -42,8 +42,11 @@ void ShapeControl::SetFillColor(Rgb color) {
 
 PictureControl::PictureControl(Gtk::Fixed& fixed, Gtk::Widget& child)
     : fixed_(fixed), child_(child) {
-  double x = 0, y = 0;
-  fixed_.get_child_position(child_, x, y);
+  // Gtk::Fixed::get_child_position() reads 0, 0 on GTK 4.8; the transform holds the truth.
+  float x = 0, y = 0;
+  GskTransform* transform = gtk_fixed_get_child_transform(fixed_.gobj(), child_.gobj());
+  if (transform && gsk_transform_get_category(transform) >= GSK_TRANSFORM_CATEGORY_2D_TRANSLATE)
+    gsk_transform_to_translate(transform, &x, &y);
   left_ = static_cast<int>(std::lround(x * kTwipsPerPixel));
   top_ = static_cast<int>(std::lround(y * kTwipsPerPixel));
 }

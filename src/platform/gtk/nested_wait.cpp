@@ -5,6 +5,16 @@
 namespace nobaru::platform::gtk {
 
 bool NestedWait::Run(std::chrono::milliseconds timeout) {
+  return WaitUntil([this] { return finished_; }, timeout);
+}
+
+void NestedWait::Finish() {
+  finished_ = true;
+  g_main_context_wakeup(nullptr);
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  if (condition()) return true;
   bool timed_out = false;
   const auto ms = timeout.count() < 0 ? 0 : static_cast<guint>(timeout.count());
   guint timer = g_timeout_add_full(
@@ -15,15 +25,11 @@ bool NestedWait::Run(std::chrono::milliseconds timeout) {
       },
       &timed_out, nullptr);
   // Iterating by hand rather than running a GMainLoop lets waits nest freely: each
-  // level only looks at its own flags.
-  while (!finished_ && !timed_out) g_main_context_iteration(nullptr, TRUE);
+  // level only looks at its own condition.
+  bool holds = false;
+  while (!(holds = condition()) && !timed_out) g_main_context_iteration(nullptr, TRUE);
   if (!timed_out) g_source_remove(timer);
-  return finished_;
-}
-
-void NestedWait::Finish() {
-  finished_ = true;
-  g_main_context_wakeup(nullptr);
+  return holds;
 }
 
 }  // namespace nobaru::platform::gtk

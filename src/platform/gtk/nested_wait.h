@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 namespace nobaru::platform::gtk {
 
@@ -21,5 +22,9 @@ class NestedWait {
  private:
   bool finished_ = false;
 };
+
+// Runs the default main context until `condition` holds or the timeout passes; returns
+// whether it holds. For code (and tests) that wait on events rather than on one callback.
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 
 }  // namespace nobaru::platform::gtk

@@ -1,0 +1,190 @@
+// WebKitPane: what the window's logic relies on from a browser pane.
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <gtkmm/window.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "board_process.h"
+#include "core/failure.h"
+#include "platform/event_gate.h"
+#include "platform/gtk/nested_wait.h"
+#include "platform/gtk/webkit_pane.h"
+
+namespace nobaru::platform::gtk {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A new web view starts a web process: give loads plenty of time.
+constexpr auto kLoad = 20s;
+// How long to keep watching for a report that must not come.
+constexpr auto kSettle = 1500ms;
+
+std::string FileUri(const std::string& path) {
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  std::string result = uri;
+  g_free(uri);
+  return result;
+}
+
+class PaneTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { board_ = std::make_unique<e2e::BoardProcess>(); }
+  static void TearDownTestSuite() { board_.reset(); }
+
+  void SetUp() override {
+    gchar* dir = g_dir_make_tmp("nobaru-pane-XXXXXX", nullptr);
+    ASSERT_NE(dir, nullptr);
+    dir_ = dir;
+    g_free(dir);
+    pane_ = std::make_unique<WebKitPane>(gate_);
+    pane_->NavigateComplete2 = [this](const std::string& url) { navigations_.push_back(url); };
+    pane_->ProgressChange = [this](std::int32_t progress, std::int32_t max) {
+      progress_.emplace_back(progress, max);
+    };
+    window_ = std::make_unique<Gtk::Window>();
+    window_->set_default_size(640, 480);
+    window_->set_child(pane_->Widget());
+    window_->present();
+  }
+
+  void TearDown() override {
+    window_.reset();
+    pane_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  std::string WriteFile(const std::string& name, const std::string& bytes) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  // Waits for the n-th report of the pane.
+  bool WaitForNavigations(std::size_t n) {
+    return WaitUntil([&] { return navigations_.size() >= n; }, kLoad);
+  }
+  static void Settle() {
+    WaitUntil([] { return false; }, kSettle);
+  }
+
+  static std::unique_ptr<e2e::BoardProcess> board_;
+  EventGate gate_;
+  std::string dir_;
+  std::unique_ptr<WebKitPane> pane_;
+  std::unique_ptr<Gtk::Window> window_;
+  std::vector<std::string> navigations_;
+  std::vector<std::pair<std::int32_t, std::int32_t>> progress_;
+};
+
+std::unique_ptr<e2e::BoardProcess> PaneTest::board_;
+
+TEST_F(PaneTest, ALoadIsReportedOnceWithItsAddressAndProgressEndsAtZero) {
+  const std::string url = board_->BoardUrl() + "pelo/";
+  pane_->Navigate(url);
+  ASSERT_TRUE(WaitForNavigations(1));
+  Settle();
+  EXPECT_EQ(navigations_, std::vector<std::string>{url});
+  EXPECT_EQ(pane_->LocationURL(), url);
+  ASSERT_FALSE(progress_.empty());
+  EXPECT_EQ(progress_.back(), std::make_pair(0, 0));
+  for (auto [progress, max] : progress_) {
+    if (max == 0) continue;
+    EXPECT_EQ(max, 10000);
+    EXPECT_GE(progress, 0);
+    EXPECT_LE(progress, 10000);
+  }
+}
+
+TEST_F(PaneTest, AFailedLoadIsReportedOnceWithTheFailedAddress) {
+  const std::string url =
+      "http://127.0.0.1:" + std::to_string(e2e::ClosedLoopbackPort()) + "/room/wb.htm";
+  pane_->Navigate(url);
+  ASSERT_TRUE(WaitForNavigations(1));
+  Settle();
+  EXPECT_EQ(navigations_, std::vector<std::string>{url});
+  EXPECT_EQ(pane_->LocationURL(), url);
+  EXPECT_EQ(pane_->LocationName(), "wb.htm");
+}
+
+TEST_F(PaneTest, BackAndForwardMoveThroughHistoryAndFailAtItsEnds) {
+  EXPECT_THROW(pane_->GoBack(), Failure);
+  EXPECT_THROW(pane_->GoForward(), Failure);
+  const std::string first = FileUri(WriteFile("first.htm", "<html><body>1</body></html>"));
+  const std::string second = board_->BoardUrl() + "oruki/";
+  pane_->Navigate(first);
+  ASSERT_TRUE(WaitForNavigations(1));
+  EXPECT_THROW(pane_->GoBack(), Failure) << "one page only";
+  pane_->Navigate(second);
+  ASSERT_TRUE(WaitForNavigations(2));
+  pane_->GoBack();
+  ASSERT_TRUE(WaitForNavigations(3));
+  EXPECT_EQ(navigations_[2], first);
+  EXPECT_EQ(pane_->LocationURL(), first);
+  pane_->GoForward();
+  ASSERT_TRUE(WaitForNavigations(4));
+  EXPECT_EQ(navigations_[3], second);
+  EXPECT_THROW(pane_->GoForward(), Failure);
+}
+
+TEST_F(PaneTest, LocalFilesOpenByPathAndReadAsShiftJis) {
+  // No title: the name is the file's; no charset declaration: Shift_JIS is assumed.
+  const std::string untitled = WriteFile("wb1.htm", "<html><body>x</body></html>");
+  pane_->Navigate(untitled);
+  ASSERT_TRUE(WaitForNavigations(1));
+  EXPECT_EQ(navigations_[0], FileUri(untitled));
+  EXPECT_EQ(pane_->LocationName(), "wb1.htm");
+
+  // "のばる" in Shift_JIS.
+  const std::string titled =
+      WriteFile("titled.htm", "<html><head><title>\x82\xCC\x82\xCE\x82\xE9</title></head></html>");
+  pane_->Navigate(titled);
+  ASSERT_TRUE(WaitForNavigations(2));
+  // The title often comes after the load has finished.
+  EXPECT_TRUE(WaitUntil([&] { return pane_->LocationName() == "のばる"; }, kLoad))
+      << pane_->LocationName();
+
+  EXPECT_THROW(pane_->Navigate("relative/wb1.htm"), Failure);
+}
+
+TEST_F(PaneTest, RefreshReloadsAPageButNeverPostsAFormAgain) {
+  const std::string page = board_->BoardUrl() + "pelo/";
+  pane_->Navigate(page);
+  ASSERT_TRUE(WaitForNavigations(1));
+  pane_->Refresh();
+  ASSERT_TRUE(WaitForNavigations(2)) << "refresh of a plain page reloads it";
+
+  // A form that posts itself as soon as it is shown, like a comment being sent.
+  const std::string form =
+      WriteFile("post.htm", "<html><body><form method=\"post\" action=\"" + board_->BoardUrl() +
+                                "program/comment.php3\"><input name=\"name\" value=\"test\"></form>"
+                                "<script>document.forms[0].submit();</script></body></html>");
+  auto posts = [] {
+    const std::string requests = board_->Requests();
+    int count = 0;
+    for (auto at = requests.find("POST"); at != std::string::npos;
+         at = requests.find("POST", at + 1))
+      ++count;
+    return count;
+  };
+  const int posts_before = posts();
+  pane_->Navigate(form);
+  ASSERT_TRUE(WaitForNavigations(4));  // the form page, then the script's answer
+  EXPECT_NE(navigations_[3].find("comment.php3"), std::string::npos) << navigations_[3];
+  EXPECT_EQ(posts(), posts_before + 1);
+  pane_->Refresh();
+  Settle();
+  EXPECT_EQ(navigations_.size(), 4u);
+  EXPECT_EQ(posts(), posts_before + 1) << board_->Requests();
+}
+
+}  // namespace
+}  // namespace nobaru::platform::gtk
