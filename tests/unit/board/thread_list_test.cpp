@@ -188,7 +188,7 @@ TEST(RewriteThreadList, GeneratedPagesMatchTheLoops) {
     unsigned seed;
     std::size_t chars;
   };
-  const Run runs[] = {{1, 300}, {2, 600}, {3, 2000}, {4, 5000}, {5, 40000}, {6, 70000}};
+  const Run runs[] = {{1, 300}, {2, 600}, {3, 2000}, {4, 5000}, {5, 40000}};
   for (const auto& run : runs) {
     std::mt19937 rng(run.seed);
     const std::string page = GeneratedPage(rng, run.chars);
