@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "local_board/board_store.h"
+
+namespace nobaru::board {
+
+// Pages are built as UTF-8 and encoded to CP932 when sent.
+
+// The header mark the client looks for, and how many characters from its first
+// character on the client throws away with the header.
+inline constexpr std::string_view kHeaderMarker = "リマ熱";
+inline constexpr std::size_t kHeaderSpan = 246;
+
+std::string HtmlEscape(std::string_view text);
+
+// "../kunedo/012345_7.html"
+std::string ThreadHref(std::string_view room, const Thread& thread);
+// "012345_slink_000003.html", relative to the room folder.
+std::string LinkPageName(const Thread& thread, int comment);
+
+std::string TopPage(const BoardStore& store, const std::string& search_help_url);
+std::string RoomPage(const RoomData& room);
+std::string ThreadPage(const RoomData& room, const Thread& thread);
+std::string LinkPage(const RoomData& room, const Thread& thread, const Comment& comment);
+std::string SearchPage(const SearchQuery& query, const std::vector<SearchHit>& hits);
+// A search that could not run, in the same shape as a result so the client's cut keeps it readable.
+std::string SearchProblemPage(const std::string& problem);
+std::string NewThreadForm(const RoomData& room);
+// A short page: a heading, one paragraph, and an optional link.
+std::string MessagePage(const std::string& title, const std::string& text,
+                        const std::string& href = "", const std::string& link_text = "");
+
+}  // namespace nobaru::board
