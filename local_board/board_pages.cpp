@@ -29,12 +29,12 @@ std::string Caption(std::string_view key) {
 // Header with the marker, padded so that the list starts exactly kHeaderSpan characters
 // after the marker's first character.
 std::string MarkedPage(const std::string& title, const std::string& nav, const std::string& list) {
-  std::string marked = "<b>" + std::string(kHeaderMarker) + "ネット</b>　" + nav + "</div>\n";
+  std::string marked = std::string(kHeaderMarker) + "ネット</b>　" + nav + "</div>\n";
   const std::size_t used = CharCount(marked) + 1;  // + the final line break
   if (used > kHeaderSpan) throw Failure("page header too long: " + title);
   marked.append(kHeaderSpan - used, ' ');
   marked += '\n';
-  return Head(title) + "<div class=\"head\">" + marked + list + std::string(kTail);
+  return Head(title) + "<div class=\"head\"><b>" + marked + list + std::string(kTail);
 }
 
 std::string MessageHtml(const std::string& text) {

@@ -183,8 +183,9 @@ TEST_F(BoardTest, PostedCommentShowsInThreadCountAndSearch) {
   EXPECT_EQ(after.front().count, before.count + 1);
 
   const std::string search = client.Get(Board(TodayQuery("kunedo"))).text;
-  EXPECT_EQ(Fingerprint(search).substr(0, 12),
-            "●[" + before.number + "-" + std::to_string(before.count + 1) + "]");
+  EXPECT_TRUE(Fingerprint(search).starts_with("●[" + before.number + "-" +
+                                              std::to_string(before.count + 1) + "]"))
+      << Fingerprint(search);
   EXPECT_NE(search.find("../kunedo/" + before.number + "_" + std::to_string(before.count + 1) +
                         ".html\" target=\"_blank\""),
             std::string::npos);
