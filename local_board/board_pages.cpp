@@ -37,6 +37,22 @@ std::string MarkedPage(const std::string& title, const std::string& nav, const s
   return Head(title) + "<div class=\"head\"><b>" + marked + list + std::string(kTail);
 }
 
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+  for (std::size_t p = 0; (p = text.find(from, p)) != std::string::npos; p += to.size()) {
+    text.replace(p, from.size(), to);
+  }
+}
+
+// User text in the list pages, which the client rewrites as raw text: written so that
+// none of the pieces it looks for appears in it, yet it shows the same in a browser.
+std::string ListSafe(std::string html) {
+  ReplaceAll(html, "../", "..&#47;");
+  ReplaceAll(html, "target=", "target&#61;");
+  ReplaceAll(html, "投稿番号", "&#25237;稿番号");
+  ReplaceAll(html, "●", "&#9679;");
+  return html;
+}
+
 std::string MessageHtml(const std::string& text) {
   std::string out;
   for (char c : HtmlEscape(text)) {
@@ -172,8 +188,9 @@ std::string RoomPage(const RoomData& room) {
                      std::to_string(order.size()) + "件）</p>\n<ul>\n";
   for (const Thread* thread : order) {
     list += "<li><a href=\"" + ThreadHref(room.key, *thread) + "\" target=\"_blank\">" +
-            HtmlEscape(thread->title) + "</a> (" + std::to_string(thread->comments.size()) +
-            ") <small>" + StampText(thread->comments.back().posted) + "</small></li>\n";
+            ListSafe(HtmlEscape(thread->title)) + "</a> (" +
+            std::to_string(thread->comments.size()) + ") <small>" +
+            StampText(thread->comments.back().posted) + "</small></li>\n";
   }
   if (order.empty()) list += "<li>まだスレッドがありません。</li>\n";
   list += "</ul>\n</div>\n";
@@ -208,10 +225,9 @@ std::string SearchPage(const SearchQuery& query, const std::vector<SearchHit>& h
   const std::string nav = "<b>検索結果</b>　<a href=\"../\">トップへ</a>";
   std::string words;
   for (const std::string& word : query.keywords) {
-    words += (words.empty() ? "" : (query.any_keyword ? " または " : " かつ ")) + HtmlEscape(word);
+    words += (words.empty() ? "" : (query.any_keyword ? " または " : " かつ ")) +
+             ListSafe(HtmlEscape(word));  // a typed "●" must not come before the first match
   }
-  // A "●" typed as a keyword would otherwise stand before the first match.
-  for (std::size_t p; (p = words.find("●")) != std::string::npos;) words.replace(p, 3, "&#9679;");
   std::string list = "<div class=\"list\">\n<p>" + rooms + "　" + DayText(query.begin) + " ～ " +
                      DayText(query.end) + (words.empty() ? "" : "　キーワード: " + words) + "　" +
                      std::to_string(hits.size()) + "件</p>\n";
@@ -220,9 +236,9 @@ std::string SearchPage(const SearchQuery& query, const std::vector<SearchHit>& h
     list += "<p>●[" + ThreadNumberText(hit.thread->number) + "-" +
             std::to_string(hit.comment->number) + "] <a href=\"" +
             ThreadHref(hit.room->key, *hit.thread) + "\" target=\"_blank\">" +
-            HtmlEscape(hit.thread->title) + "</a>　" + Caption(hit.room->key) + "　" +
-            HtmlEscape(hit.comment->name) + "　<small>" + StampText(hit.comment->posted) +
-            "</small><br>\n" + MessageHtml(hit.comment->msg) + "</p>\n";
+            ListSafe(HtmlEscape(hit.thread->title)) + "</a>　" + Caption(hit.room->key) + "　" +
+            ListSafe(HtmlEscape(hit.comment->name)) + "　<small>" + StampText(hit.comment->posted) +
+            "</small><br>\n" + ListSafe(MessageHtml(hit.comment->msg)) + "</p>\n";
   }
   list += "</div>\n";
   return MarkedPage("検索結果 - " + std::string(kBoardName), nav, list);

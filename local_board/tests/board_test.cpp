@@ -198,6 +198,29 @@ TEST_F(BoardTest, PostedCommentShowsInThreadCountAndSearch) {
             std::string::npos);
 }
 
+TEST_F(BoardTest, UserTextCannotFakeWhatTheClientLooksForInListPages) {
+  const ThreadLink thread = ThreadLinks(client.Get(Board("pelo/")).text).front();
+  const std::string tricky = "投稿番号 9 ● ../x target=_top リマ熱";
+  ASSERT_EQ(client
+                .Post(Board("program/comment.php3"),
+                      FormEncode(CommentFields("pelo", thread.number, tricky)))
+                .status,
+            200u);
+  const std::string search = client.Get(Board(TodayQuery("pelo", PercentCp932("●")))).text;
+  const std::string cut = ClientCut(search);
+  ASSERT_TRUE(cut.starts_with("<div class=\"list\">"));
+  EXPECT_EQ(search.find("投稿番号"), std::string::npos) << "would make the client build a form";
+  EXPECT_TRUE(Fingerprint(search).starts_with("●[" + thread.number + "-"));
+  const std::regex piece(R"(\.\./|target=)");
+  for (std::sregex_iterator it(cut.begin(), cut.end(), piece), end; it != end; ++it) {
+    const std::string after = cut.substr(it->position(), 16);
+    EXPECT_TRUE(after.starts_with("../pelo/") || after == "target=\"_blank\">") << after;
+  }
+  EXPECT_NE(client.Get(Board("pelo/" + thread.number + ".html")).text.find("投稿番号 9 ● ../x"),
+            std::string::npos)
+      << "the thread itself shows the text as typed";
+}
+
 TEST_F(BoardTest, FingerprintChangesAfterAPostAndNotOtherwise) {
   for (const std::string& room : kRooms) {
     SCOPED_TRACE(room);
