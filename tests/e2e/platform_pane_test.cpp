@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -167,12 +168,12 @@ TEST_F(PaneTest, RefreshReloadsAPageButNeverPostsAFormAgain) {
       WriteFile("post.htm", "<html><body><form method=\"post\" action=\"" + board_->BoardUrl() +
                                 "program/comment.php3\"><input name=\"name\" value=\"test\"></form>"
                                 "<script>document.forms[0].submit();</script></body></html>");
+  // The board lists one "METHOD /path?query" line per request.
   auto posts = [] {
-    const std::string requests = board_->Requests();
+    std::istringstream requests(board_->Requests());
     int count = 0;
-    for (auto at = requests.find("POST"); at != std::string::npos;
-         at = requests.find("POST", at + 1))
-      ++count;
+    for (std::string line; std::getline(requests, line);)
+      if (line.rfind("POST /program/comment.php3", 0) == 0) ++count;
     return count;
   };
   const int posts_before = posts();
