@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/cp932.h"
@@ -385,7 +387,19 @@ TEST_F(BoardTest, StatusSwitchMakesTheBoardFailOrHang) {
   Client impatient(1);
   EXPECT_TRUE(impatient.Get(Board("kunedo/")).failed);
 
+  // A request still waiting when the switch is cleared gets an answer, not silence.
+  client.Get(Sites("control/requests?clear=1"));
+  Reply waited;
+  std::thread waiter([&] {
+    Client patient(30);
+    waited = patient.Get(Board("kunedo/"));
+  });
+  for (int i = 0; i < 500 && client.Get(Sites("control/requests")).bytes != "GET /kunedo/\n"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   ASSERT_EQ(client.Get(Sites("control/status?code=ok")).status, 200u);
+  waiter.join();
+  EXPECT_EQ(waited.status, 503u);
   EXPECT_EQ(client.Get(Board("kunedo/")).status, 200u);
   EXPECT_EQ(client.Get(Sites("control/status?code=bogus")).status, 400u);
 }
