@@ -2,6 +2,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
+#include <webkit/webkit.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -185,6 +186,26 @@ TEST_F(PaneTest, RefreshReloadsAPageButNeverPostsAFormAgain) {
   Settle();
   EXPECT_EQ(navigations_.size(), 4u);
   EXPECT_EQ(posts(), posts_before + 1) << board_->Requests();
+}
+
+TEST_F(PaneTest, ALinkAskingForANewWindowGoesToTheDesktopBrowser) {
+  std::vector<std::string> opened;
+  pane_->SetExternalOpener([&](const std::string& uri) { opened.push_back(uri); });
+  // A scripted click stands in for the user's: let it ask for a window as a click would.
+  webkit_settings_set_javascript_can_open_windows_automatically(
+      webkit_web_view_get_settings(WEBKIT_WEB_VIEW(pane_->Widget().gobj())), TRUE);
+  const std::string target = board_->BoardUrl() + "kunedo/";
+  const std::string page = FileUri(WriteFile(
+      "links.htm", "<html><body><a id=\"out\" target=\"_blank\" href=\"" + target +
+                       "\">out</a><script>document.getElementById('out').click();</script>"
+                       "</body></html>"));
+  pane_->Navigate(page);
+  ASSERT_TRUE(WaitForNavigations(1));
+  ASSERT_TRUE(WaitUntil([&] { return !opened.empty(); }, kLoad));
+  Settle();
+  EXPECT_EQ(opened, std::vector<std::string>{target});
+  EXPECT_EQ(navigations_, std::vector<std::string>{page}) << "the pane stays where it was";
+  EXPECT_EQ(pane_->LocationURL(), page);
 }
 
 }  // namespace
