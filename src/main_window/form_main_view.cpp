@@ -36,6 +36,7 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder, platform::E
   set_title("のばる  Ver.3.1");
   set_default_size(Px(kClientWidth), Px(kClientHeight));
   set_name("formMain");
+  set_hide_on_close(true);  // the C++ object owns the window; closing only hides it
   add_css_class("nobaru");
   // Pictures parked outside the client area must neither show nor widen the window.
   viewport_.set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::EXTERNAL);
@@ -114,9 +115,16 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder, platform::E
   OnClick("commandEnd", [this] { form_->commandEnd_Click(); });
   for (std::size_t i = 0; i < kRoomCount; ++i)
     OnClick(std::string(RoomTable[i].RoomButton), [this, i] { form_->RoomButton_Click(i); });
-  // Stop also cuts short a fetch under way; the handler that waited on it then goes on.
+  // While a handler waits on the board, 読込中止 is for that wait: it ends the fetch and
+  // the loads the panes have under way now, and the handler then goes on as after any
+  // failed fetch. Queued behind it instead, the stop would cut off the page the handler
+  // opens next (the previous list). Stopping panes touches no window variable.
   button("commandStop").signal_clicked().connect([this] {
-    fetch_.Cancel();
+    if (gate_.Busy()) {
+      fetch_.Cancel();
+      form_->commandStop_Click();
+      return;
+    }
     gate_.Post([this] { form_->commandStop_Click(); });
   });
   entry("textLast_Access").signal_changed().connect([this] {
@@ -288,7 +296,8 @@ bool FormMainView::OnCloseRequest() {
     Timer1_->SetEnabled(false);
     timUpdate_->SetEnabled(false);
     closed_ = true;
-    close();
+    // Not from inside the close request that may be running: GTK ignores a nested close.
+    Glib::signal_idle().connect_once([this] { close(); });
   });
   return true;
 }

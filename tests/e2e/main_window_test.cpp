@@ -1,0 +1,192 @@
+// The real main window against nobaru-board: start-up, room choice, the thread list,
+// navigation, a failing or hanging board, and the closing write.
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <webkit/webkit.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board_process.h"
+#include "core/cp932.h"
+#include "core/text_file.h"
+#include "main_window/form_main_view.h"
+#include "platform/event_gate.h"
+#include "platform/gtk/nested_wait.h"
+
+namespace nobaru::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::gtk::WaitUntil;
+
+constexpr auto kLoad = 20s;
+
+class MainWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { board_ = std::make_unique<BoardProcess>(); }
+  static void TearDownTestSuite() { board_.reset(); }
+
+  void SetUp() override {
+    gchar* dir = g_dir_make_tmp("nobaru-main-XXXXXX", nullptr);
+    ASSERT_NE(dir, nullptr);
+    dir_ = std::string(dir) + "/";
+    g_free(dir);
+    board_->Control("/control/status?code=ok");
+    const std::string& sites = board_->SitesUrl();
+    endpoints_ = Endpoints{board_->BoardUrl(),
+                           sites + "home/",
+                           sites + "help/",
+                           sites + "searchhelp/",
+                           sites + "radio/",
+                           sites + "show/",
+                           sites + "system/mrcamlink/index.cgi?action=listview&cate=8_2"};
+    view_ = std::make_unique<main_window::FormMainView>(
+        endpoints_, main_window::FolderChoice{dir_, "", "", ""}, platform::ProgramGate());
+    view_->wb1().NavigateComplete2 = [this](const std::string& url) { wb1_loads_.push_back(url); };
+    view_->present();
+    ASSERT_TRUE(WaitUntil([&] { return Loaded(endpoints_.HelpSiteBaseUrl + "index.htm"); }, kLoad));
+  }
+
+  void TearDown() override {
+    view_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  bool Loaded(const std::string& url) const {
+    return !wb1_loads_.empty() && wb1_loads_.back() == url && view_->wb1().LocationURL() == url;
+  }
+  std::string ListUri() const {
+    gchar* uri = g_filename_to_uri((dir_ + "wb1.htm").c_str(), nullptr, nullptr);
+    std::string result = uri;
+    g_free(uri);
+    return result;
+  }
+  void Click(const std::string& name) {
+    g_signal_emit_by_name(view_->button(name).gobj(), "clicked");
+  }
+  std::string Text(const std::string& name) { return view_->entry(name).get_text(); }
+  std::string ListFile() const { return Cp932ToUtf8(ReadFileBytes(dir_ + "wb1.htm")); }
+
+  // Lists the current room and waits until the main pane shows the local list.
+  void ListAndWait() {
+    wb1_loads_.clear();
+    Click("cmdList");
+    ASSERT_TRUE(WaitUntil([&] { return Loaded(ListUri()); }, kLoad)) << board_->Requests();
+  }
+
+  static std::unique_ptr<BoardProcess> board_;
+  std::string dir_;
+  Endpoints endpoints_;
+  std::unique_ptr<main_window::FormMainView> view_;
+  std::vector<std::string> wb1_loads_;
+};
+
+std::unique_ptr<BoardProcess> MainWindow::board_;
+
+TEST_F(MainWindow, StartUpOpensTheHelpAndMakesKunedoCurrent) {
+  EXPECT_EQ(view_->get_title(), "のばる  Ver.3.1");
+  EXPECT_TRUE(WaitUntil(
+      [&] { return view_->wb2().LocationURL() == endpoints_.HelpSiteBaseUrl + "index2.htm"; },
+      kLoad));
+  EXPECT_FALSE(Text("textIP").empty());
+  EXPECT_EQ(view_->form().para0, "kunedo");
+  EXPECT_EQ(view_->form().update, 1);
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ + "log"));
+  EXPECT_TRUE(view_->chkSaikin().get_active());
+}
+
+TEST_F(MainWindow, ListsARoomAndOpensAThreadFromTheList) {
+  Click("cmdRoomTabeno");
+  EXPECT_EQ(view_->form().para2, endpoints_.BoardBaseUrl + "tabeno/");
+  board_->Control("/control/requests?clear=1");
+
+  ListAndWait();  // since the last access
+  const std::string requests = board_->Requests();
+  EXPECT_NE(requests.find("GET /program/search_exec.php3?room_name=tabeno&room_name_tabeno=ON"
+                          "&all_text=&kwd=&method=AND&days=3&date2=1&by="),
+            std::string::npos)
+      << requests;
+  EXPECT_EQ(Text("textURL"), "表示したいスレッドをクリックしてください。");
+  EXPECT_EQ(view_->form().status, "list");
+
+  view_->chkSaikin().set_active(false);  // the room's own page
+  board_->Control("/control/requests?clear=1");
+  ListAndWait();
+  EXPECT_NE(board_->Requests().find("GET /tabeno/"), std::string::npos) << board_->Requests();
+  const std::string list = ListFile();
+  EXPECT_EQ(list.rfind("<html>", 0), 0u);
+  EXPECT_NE(list.find("href=\"" + endpoints_.BoardBaseUrl + "tabeno/"), std::string::npos) << list;
+  EXPECT_EQ(list.find("../"), std::string::npos);
+  EXPECT_EQ(list.find("<small>"), std::string::npos);
+  EXPECT_EQ(list.find("target="), std::string::npos);
+
+  // A click on the first thread opens it in the main pane itself.
+  wb1_loads_.clear();
+  auto* web_view = WEBKIT_WEB_VIEW(view_->wb1().Widget().gobj());
+  webkit_web_view_evaluate_javascript(web_view,
+                                      "document.querySelector('a[href*=\"/tabeno/\"]').click()", -1,
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return !wb1_loads_.empty() &&
+               wb1_loads_.back().rfind(endpoints_.BoardBaseUrl + "tabeno/", 0) == 0;
+      },
+      kLoad));
+
+  // Back returns to the list.
+  wb1_loads_.clear();
+  Click("commandBack");
+  EXPECT_TRUE(WaitUntil([&] { return Loaded(ListUri()); }, kLoad));
+}
+
+TEST_F(MainWindow, AFailingOrHangingBoardKeepsThePreviousListAndTheWindowAlive) {
+  view_->chkSaikin().set_active(false);
+  ListAndWait();
+  const std::string before = ReadFileBytes(dir_ + "wb1.htm");
+
+  board_->Control("/control/status?code=500");
+  ListAndWait();
+  EXPECT_EQ(ReadFileBytes(dir_ + "wb1.htm"), before);
+  EXPECT_EQ(Text("textURL"), "しばらくお待ち下さい");
+
+  // A board that never answers: the window keeps running while the list waits, and
+  // 読込中止 ends the wait. A click runs its handler at once, so it is made from the loop.
+  board_->Control("/control/status?code=hang");
+  wb1_loads_.clear();
+  int ticks = 0, ticks_at_stop = 0;
+  bool busy_at_stop = false;
+  auto ticker = Glib::signal_timeout().connect([&] { return ++ticks, true; }, 50);
+  Glib::signal_idle().connect_once([&] { Click("cmdList"); });
+  Glib::signal_timeout().connect_once(
+      [&] {
+        busy_at_stop = platform::ProgramGate().Busy();
+        ticks_at_stop = ticks;
+        Click("commandStop");
+      },
+      1500);
+  EXPECT_TRUE(WaitUntil([&] { return Loaded(ListUri()); }, kLoad));
+  ticker.disconnect();
+  EXPECT_TRUE(busy_at_stop) << "the list was still waiting for the board";
+  EXPECT_GT(ticks_at_stop, 10) << "the main loop kept running during the fetch";
+  EXPECT_FALSE(platform::ProgramGate().Busy());
+  EXPECT_EQ(ReadFileBytes(dir_ + "wb1.htm"), before);
+  board_->Control("/control/status?code=ok");
+}
+
+TEST_F(MainWindow, ClosingWritesTheSettingsWithTheTimeOfClosing) {
+  view_->close();
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(dir_ + "nobaru.ini"); }, kLoad));
+  const auto lines = ReadTextLines(dir_ + "nobaru.ini");
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[0], "変更してください");
+  const DateTime now = LocalNow();
+  EXPECT_EQ(lines[4].substr(0, 10), ClockText(now).substr(0, 10));
+  EXPECT_TRUE(WaitUntil([&] { return !view_->is_visible(); }, kLoad));
+}
+
+}  // namespace
+}  // namespace nobaru::e2e
