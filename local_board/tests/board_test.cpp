@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "core/cp932.h"
-#include "local_board/tests/board_process.h"
+#include "local_board/tests/board_client.h"
+#include "tests/support/board_process.h"
 
 namespace nobaru::board_test {
 namespace {
+
+using nobaru::testing::BoardProcess;
 
 const std::vector<std::string> kRooms = {"pelo", "oruki", "zabegata", "kunedo", "tabeno", "rimaso"};
 
@@ -68,8 +71,8 @@ std::vector<ThreadLink> ThreadLinks(const std::string& page) {
 
 class BoardTest : public ::testing::Test {
  protected:
-  std::string Board(const std::string& rest) const { return board.BoardBase() + rest; }
-  std::string Sites(const std::string& rest) const { return board.SitesBase() + rest; }
+  std::string Board(const std::string& rest) const { return board.BoardUrl() + rest; }
+  std::string Sites(const std::string& rest) const { return board.SitesUrl() + rest; }
 
   // Comment fields as the client's form sends them.
   static std::map<std::string, std::string> CommentFields(const std::string& room,
@@ -92,7 +95,7 @@ TEST_F(BoardTest, EveryPageIsShiftJisAndListPagesCutWhereTheClientExpects) {
                            "searchhelp/search.htm", "searchhelp/white.htm", "radio/", "show/",
                            "system/mrcamlink/index.cgi?action=listview&cate=8_2"}) {
     pages.push_back(Sites(page));
-    EXPECT_EQ(Sites(page).find(board.BoardBase()), std::string::npos);
+    EXPECT_EQ(Sites(page).find(board.BoardUrl()), std::string::npos);
   }
   for (const std::string& url : pages) {
     SCOPED_TRACE(url);
@@ -362,7 +365,7 @@ TEST_F(BoardTest, CameraToggleDecidesTheSixCharactersBeforeTheName) {
 
   BoardProcess started_on({"--camera", "on"});
   const Reply page =
-      client.Get(started_on.SitesBase() + "system/mrcamlink/index.cgi?action=listview&cate=8_2");
+      client.Get(started_on.SitesUrl() + "system/mrcamlink/index.cgi?action=listview&cate=8_2");
   EXPECT_NE(page.text.find("target=\"_blank\"><b>ぴよけらライブ"), std::string::npos);
 }
 
@@ -412,17 +415,17 @@ TEST(BoardDataTest, PostsSurviveARestartAndTheProgramStopsCleanly) {
   std::string thread_page, room_page;
   {
     BoardProcess first({"--data", dir.string()});
-    const ThreadLink link = ThreadLinks(client.Get(first.BoardBase() + "zabegata/").text).front();
+    const ThreadLink link = ThreadLinks(client.Get(first.BoardUrl() + "zabegata/").text).front();
     ASSERT_EQ(client
-                  .Post(first.BoardBase() + "program/comment.php3",
+                  .Post(first.BoardUrl() + "program/comment.php3",
                         FormEncode({{"room_name", "zabegata"},
                                     {"num", link.number},
                                     {"name", "残る人"},
                                     {"msg", "再起動しても消えません\n①"}}))
                   .status,
               200u);
-    thread_page = client.Get(first.BoardBase() + "zabegata/" + link.number + ".html").text;
-    room_page = client.Get(first.BoardBase() + "zabegata/").text;
+    thread_page = client.Get(first.BoardUrl() + "zabegata/" + link.number + ".html").text;
+    room_page = client.Get(first.BoardUrl() + "zabegata/").text;
     EXPECT_EQ(first.Stop(), 0) << "SIGTERM ends the program with 0";
   }
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -432,10 +435,10 @@ TEST(BoardDataTest, PostsSurviveARestartAndTheProgramStopsCleanly) {
   {
     BoardProcess second({"--data", dir.string()});
     const ThreadLink link = ThreadLinks(room_page).front();
-    EXPECT_EQ(client.Get(second.BoardBase() + "zabegata/" + link.number + ".html").text,
+    EXPECT_EQ(client.Get(second.BoardUrl() + "zabegata/" + link.number + ".html").text,
               thread_page);
     EXPECT_NE(thread_page.find("再起動しても消えません<br>\n①"), std::string::npos);
-    EXPECT_EQ(client.Get(second.BoardBase() + "zabegata/").text, room_page);
+    EXPECT_EQ(client.Get(second.BoardUrl() + "zabegata/").text, room_page);
   }
   // A damaged file is reported, not silently replaced by a fresh board.
   {

@@ -9,17 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "board_process.h"
 #include "core/cp932.h"
 #include "core/text_file.h"
 #include "main_window/form_main_view.h"
 #include "platform/event_gate.h"
 #include "platform/gtk/nested_wait.h"
+#include "tests/support/board_process.h"
 
 namespace nobaru::e2e {
 namespace {
 
 using namespace std::chrono_literals;
+using nobaru::testing::BoardProcess;
 using platform::gtk::WaitUntil;
 
 constexpr auto kLoad = 20s;

@@ -6,19 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "board_process.h"
 #include "core/failure.h"
 #include "platform/event_gate.h"
 #include "platform/gtk/soup_http_fetch.h"
+#include "tests/support/board_process.h"
 
 namespace nobaru::platform::gtk {
 namespace {
 
 using namespace std::chrono_literals;
+using nobaru::testing::BoardProcess;
+using nobaru::testing::ClosedLoopbackPort;
 
 class FetchTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { board_ = std::make_unique<e2e::BoardProcess>(); }
+  static void SetUpTestSuite() { board_ = std::make_unique<BoardProcess>(); }
   static void TearDownTestSuite() { board_.reset(); }
   void SetUp() override { board_->Control("/control/status?code=ok"); }
   void TearDown() override { board_->Control("/control/status?code=ok"); }
@@ -33,10 +35,10 @@ class FetchTest : public ::testing::Test {
     }
   }
 
-  static std::unique_ptr<e2e::BoardProcess> board_;
+  static std::unique_ptr<BoardProcess> board_;
 };
 
-std::unique_ptr<e2e::BoardProcess> FetchTest::board_;
+std::unique_ptr<BoardProcess> FetchTest::board_;
 
 TEST_F(FetchTest, DecodesAShiftJisRoomPage) {
   SoupHttpFetch fetch;
@@ -52,7 +54,7 @@ TEST_F(FetchTest, FailsOnAnErrorStatusAndOnARefusedConnection) {
   board_->Control("/control/status?code=ok");
   EXPECT_EQ(FailureOf(fetch, board_->BoardUrl() + "pelo/"), "");
 
-  const std::string closed = "http://127.0.0.1:" + std::to_string(e2e::ClosedLoopbackPort()) + "/";
+  const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/";
   EXPECT_NE(FailureOf(fetch, closed), "");
   EXPECT_NE(FailureOf(fetch, "not an address"), "");
 }

@@ -13,16 +13,18 @@
 #include <utility>
 #include <vector>
 
-#include "board_process.h"
 #include "core/failure.h"
 #include "platform/event_gate.h"
 #include "platform/gtk/nested_wait.h"
 #include "platform/gtk/webkit_pane.h"
+#include "tests/support/board_process.h"
 
 namespace nobaru::platform::gtk {
 namespace {
 
 using namespace std::chrono_literals;
+using nobaru::testing::BoardProcess;
+using nobaru::testing::ClosedLoopbackPort;
 
 // A new web view starts a web process: give loads plenty of time.
 constexpr auto kLoad = 20s;
@@ -38,7 +40,7 @@ std::string FileUri(const std::string& path) {
 
 class PaneTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { board_ = std::make_unique<e2e::BoardProcess>(); }
+  static void SetUpTestSuite() { board_ = std::make_unique<BoardProcess>(); }
   static void TearDownTestSuite() { board_.reset(); }
 
   void SetUp() override {
@@ -78,7 +80,7 @@ class PaneTest : public ::testing::Test {
     WaitUntil([] { return false; }, kSettle);
   }
 
-  static std::unique_ptr<e2e::BoardProcess> board_;
+  static std::unique_ptr<BoardProcess> board_;
   EventGate gate_;
   std::string dir_;
   std::unique_ptr<WebKitPane> pane_;
@@ -87,7 +89,7 @@ class PaneTest : public ::testing::Test {
   std::vector<std::pair<std::int32_t, std::int32_t>> progress_;
 };
 
-std::unique_ptr<e2e::BoardProcess> PaneTest::board_;
+std::unique_ptr<BoardProcess> PaneTest::board_;
 
 TEST_F(PaneTest, ALoadIsReportedOnceWithItsAddressAndProgressEndsAtZero) {
   const std::string url = board_->BoardUrl() + "pelo/";
@@ -108,7 +110,7 @@ TEST_F(PaneTest, ALoadIsReportedOnceWithItsAddressAndProgressEndsAtZero) {
 
 TEST_F(PaneTest, AFailedLoadIsReportedOnceWithTheFailedAddress) {
   const std::string url =
-      "http://127.0.0.1:" + std::to_string(e2e::ClosedLoopbackPort()) + "/room/wb.htm";
+      "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/room/wb.htm";
   pane_->Navigate(url);
   ASSERT_TRUE(WaitForNavigations(1));
   Settle();
