@@ -39,9 +39,17 @@ std::string Env(const char* name) {
   return v ? v : "";
 }
 
-gboolean CloseOnSignal(gpointer window) {
-  // Logging out or Ctrl+C runs the same closing sequence as the close box.
-  static_cast<Gtk::Window*>(window)->close();
+// Logging out or Ctrl+C runs the same closing sequence as the close box. A signal that
+// comes while the window is still being made closes it as soon as it stands.
+struct SignalClose {
+  Gtk::Window* window = nullptr;
+  bool requested = false;
+};
+
+gboolean CloseOnSignal(gpointer data) {
+  auto* state = static_cast<SignalClose*>(data);
+  state->requested = true;
+  if (state->window) state->window->close();
   return G_SOURCE_CONTINUE;
 }
 
@@ -74,13 +82,16 @@ int main(int argc, char* argv[]) {
   }
 
   auto app = Gtk::Application::create("jp.nobaru.client", Gio::Application::Flags::NON_UNIQUE);
+  SignalClose signal_close;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, &CloseOnSignal, &signal_close);
   std::unique_ptr<nobaru::main_window::FormMainView> window;
   app->signal_activate().connect([&] {
     window = std::make_unique<nobaru::main_window::FormMainView>(endpoints, folder,
                                                                  nobaru::platform::ProgramGate());
     app->add_window(*window);
     window->present();
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, &CloseOnSignal, window.get());
+    signal_close.window = window.get();
+    if (signal_close.requested) window->close();
   });
   char* app_argv[] = {argv[0], nullptr};
   return app->run(1, app_argv);
