@@ -2,7 +2,6 @@
 
 #include <gdk/gdk.h>
 
-#include <algorithm>
 #include <memory>
 
 #include "core/failure.h"
@@ -51,8 +50,7 @@ void GdkClipboardAdapter::SetText(const std::string& text) {
 std::string GdkClipboardAdapter::GetText() {
   GdkClipboard* clipboard = DisplayClipboard();
   auto read = std::make_shared<Read>();
-  GCancellable* cancellable = g_cancellable_new();
-  active_.push_back(cancellable);
+  GCancellable* cancellable = pending_.Begin();
   gdk_clipboard_read_text_async(clipboard, cancellable, OnReadText,
                                 new std::shared_ptr<Read>(read));
   const bool done = read->wait.Run(deadline_);
@@ -60,18 +58,10 @@ std::string GdkClipboardAdapter::GetText() {
     read->abandoned = true;
     g_cancellable_cancel(cancellable);
   }
-  active_.erase(std::find(active_.begin(), active_.end(), cancellable));
-  g_object_unref(cancellable);
+  pending_.End(cancellable);
   return done ? read->text : std::string();
 }
 
-void GdkClipboardAdapter::Cancel() {
-  std::vector<GCancellable*> active;
-  for (GCancellable* cancellable : active_) active.push_back(g_object_ref(cancellable));
-  for (GCancellable* cancellable : active) {
-    g_cancellable_cancel(cancellable);
-    g_object_unref(cancellable);
-  }
-}
+void GdkClipboardAdapter::Cancel() { pending_.CancelAll(); }
 
 }  // namespace nobaru::platform::gtk

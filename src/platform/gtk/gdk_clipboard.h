@@ -2,9 +2,9 @@
 
 #include <chrono>
 #include <string>
-#include <vector>
 
 #include "platform/clipboard.h"
+#include "platform/gtk/nested_wait.h"
 
 typedef struct _GCancellable GCancellable;
 
@@ -28,7 +28,7 @@ class GdkClipboardAdapter : public Clipboard {
 
  private:
   std::chrono::milliseconds deadline_{5000};
-  std::vector<GCancellable*> active_;
+  PendingOperations pending_;
 };
 
 }  // namespace nobaru::platform::gtk

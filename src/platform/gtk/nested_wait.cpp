@@ -1,6 +1,8 @@
 #include "platform/gtk/nested_wait.h"
 
-#include <glib.h>
+#include <gio/gio.h>
+
+#include <algorithm>
 
 namespace nobaru::platform::gtk {
 
@@ -30,6 +32,27 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
   while (!(holds = condition()) && !timed_out) g_main_context_iteration(nullptr, TRUE);
   if (!timed_out) g_source_remove(timer);
   return holds;
+}
+
+GCancellable* PendingOperations::Begin() {
+  GCancellable* cancellable = g_cancellable_new();
+  active_.push_back(cancellable);
+  return cancellable;
+}
+
+void PendingOperations::End(GCancellable* cancellable) {
+  active_.erase(std::find(active_.begin(), active_.end(), cancellable));
+  g_object_unref(cancellable);
+}
+
+void PendingOperations::CancelAll() {
+  // Copy: cancelling runs callbacks that may end a wait and shrink the list.
+  std::vector<GCancellable*> active;
+  for (GCancellable* cancellable : active_) active.push_back(g_object_ref(cancellable));
+  for (GCancellable* cancellable : active) {
+    g_cancellable_cancel(cancellable);
+    g_object_unref(cancellable);
+  }
 }
 
 }  // namespace nobaru::platform::gtk

@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
+
+typedef struct _GCancellable GCancellable;
 
 namespace nobaru::platform::gtk {
 
@@ -26,5 +29,22 @@ class NestedWait {
 // Runs the default main context until `condition` holds or the timeout passes; returns
 // whether it holds. For code (and tests) that wait on events rather than on one callback.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+
+// The asynchronous operations under way that a Cancel() must be able to end. A wait can
+// let another start (the stop command runs past the gate), so there may be several.
+class PendingOperations {
+ public:
+  PendingOperations() = default;
+  PendingOperations(const PendingOperations&) = delete;
+  PendingOperations& operator=(const PendingOperations&) = delete;
+
+  // A new cancellable, owned by the set until End().
+  GCancellable* Begin();
+  void End(GCancellable* cancellable);
+  void CancelAll();
+
+ private:
+  std::vector<GCancellable*> active_;
+};
 
 }  // namespace nobaru::platform::gtk

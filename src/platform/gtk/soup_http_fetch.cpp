@@ -2,7 +2,6 @@
 
 #include <libsoup/soup.h>
 
-#include <algorithm>
 #include <memory>
 
 #include "core/cp932.h"
@@ -68,8 +67,7 @@ std::string SoupHttpFetch::OpenURL(const std::string& url) {
   if (!message) throw Failure(Describe(url, "not an http or https address"));
 
   auto request = std::make_shared<Request>();
-  GCancellable* cancellable = g_cancellable_new();
-  active_.push_back(cancellable);
+  GCancellable* cancellable = pending_.Begin();
   soup_session_send_and_read_async(session_, message, G_PRIORITY_DEFAULT, cancellable,
                                    OnSendAndRead, new std::shared_ptr<Request>(request));
   bool done = request->wait.Run(deadline_);
@@ -77,8 +75,7 @@ std::string SoupHttpFetch::OpenURL(const std::string& url) {
     g_cancellable_cancel(cancellable);
     request->abandoned = true;
   }
-  active_.erase(std::find(active_.begin(), active_.end(), cancellable));
-  g_object_unref(cancellable);
+  pending_.End(cancellable);
 
   const unsigned status = soup_message_get_status(message);
   const std::string reason =
@@ -99,14 +96,6 @@ std::string SoupHttpFetch::OpenURL(const std::string& url) {
   return Cp932ToUtf8(std::string_view(data ? data : "", size));
 }
 
-void SoupHttpFetch::Cancel() {
-  // Copy: cancelling runs callbacks that may end a wait and shrink the list.
-  std::vector<GCancellable*> active;
-  for (GCancellable* cancellable : active_) active.push_back(g_object_ref(cancellable));
-  for (GCancellable* cancellable : active) {
-    g_cancellable_cancel(cancellable);
-    g_object_unref(cancellable);
-  }
-}
+void SoupHttpFetch::Cancel() { pending_.CancelAll(); }
 
 }  // namespace nobaru::platform::gtk

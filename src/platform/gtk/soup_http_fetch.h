@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <string>
-#include <vector>
 
+#include "platform/gtk/nested_wait.h"
 #include "platform/http_fetch.h"
 
 typedef struct _SoupSession SoupSession;
@@ -28,9 +28,7 @@ class SoupHttpFetch : public HttpFetch {
  private:
   SoupSession* session_;
   std::chrono::milliseconds deadline_{20000};
-  // A handler waiting on a fetch can let another handler's fetch start (only the
-  // stop command runs past the gate), so Cancel covers every fetch under way.
-  std::vector<GCancellable*> active_;
+  PendingOperations pending_;
 };
 
 }  // namespace nobaru::platform::gtk
