@@ -7,7 +7,7 @@ BUILD_BENCH ?= build-bench
 JOBS        ?= $(shell nproc)
 
 PACKAGES := cmake g++ make pkg-config libgtkmm-4.0-dev libwebkitgtk-6.0-dev libsoup-3.0-dev \
-            libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus dbus-x11 fonts-noto-cjk \
+            libsigc++-3.0-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus dbus-x11 fonts-noto-cjk \
             librsvg2-common libgl1-mesa-dri
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)

@@ -4,22 +4,15 @@
 #include <filesystem>
 #include <iostream>
 
-#include "board/thread_list.h"
 #include "core/cp932.h"
 #include "core/failure.h"
 #include "core/text_file.h"
-#include "monitor/search_request.h"
 
 namespace nobaru::main_window {
 
 namespace {
 constexpr std::size_t kKunedo = 3;
 static_assert(RoomTable[kKunedo].RoomKey == "kunedo");
-constexpr int kImageTop = 360;
-constexpr int kImageShown = 12000;
-constexpr int kImageHidden = 15000;
-// The order in which the room pictures are moved: tabeno first, then the rest.
-constexpr std::array<std::size_t, kRoomCount> kImageMoveOrder{4, 0, 1, 2, 3, 5};
 }  // namespace
 
 int ProgressValue(std::int32_t progress, std::int32_t progress_max) {
@@ -38,10 +31,20 @@ FormMain::FormMain(FormMainControls controls, FormMainServices services, Endpoin
       endpoints_(std::move(endpoints)),
       folder_(std::move(folder)) {}
 
+namespace {
+// In RoomTable order.
+constexpr std::array<std::string FormMain::*, kRoomCount> kRoomFlags{
+    &FormMain::ValuePelo,  &FormMain::ValueOruki,  &FormMain::ValueZabe,
+    &FormMain::ValueKune, &FormMain::ValueTabeno, &FormMain::ValueRimaso};
+}  // namespace
+
+std::string& FormMain::RoomFlag(std::size_t row) { return this->*kRoomFlags.at(row); }
+const std::string& FormMain::RoomFlag(std::size_t row) const { return this->*kRoomFlags.at(row); }
+
 SettingsValues FormMain::CollectSettings() const {
-  return {handle,      pass,
-          mail,        homepage,
-          last_access, {ValuePelo, ValueOruki, ValueZabe, ValueKune, ValueTabeno, ValueRimaso}};
+  SettingsValues values{handle, pass, mail, homepage, last_access, {}};
+  for (std::size_t i = 0; i < kRoomCount; ++i) values.flags[i] = RoomFlag(i);
+  return values;
 }
 
 void FormMain::ApplySettings(const SettingsValues& v) {
@@ -50,12 +53,7 @@ void FormMain::ApplySettings(const SettingsValues& v) {
   mail = v.mail;
   homepage = v.homepage;
   last_access = v.last_access;
-  ValuePelo = v.flags[0];
-  ValueOruki = v.flags[1];
-  ValueZabe = v.flags[2];
-  ValueKune = v.flags[3];
-  ValueTabeno = v.flags[4];
-  ValueRimaso = v.flags[5];
+  for (std::size_t i = 0; i < kRoomCount; ++i) RoomFlag(i) = v.flags[i];
 }
 
 void FormMain::SetDefaultIdentity() {
@@ -159,75 +157,6 @@ void FormMain::commandStop_Click() {
 
 void FormMain::WB1_ProgressChange(std::int32_t progress, std::int32_t progress_max) {
   c_.ProgressBar1.SetValue(ProgressValue(progress, progress_max));
-}
-
-void FormMain::MakeRoomCurrent(std::size_t row) {
-  para0 = RoomTable[row].RoomKey;
-  para2 = endpoints_.RoomUrl(RoomTable[row]);
-}
-
-void FormMain::RoomButton_Click(std::size_t row) {
-  for (std::size_t i = 0; i < kRoomCount; ++i)
-    c_.MarkerShape[i]->SetFillColor(i == row ? MarkerLit : IndicatorOff);
-  c_.IndicatorShape[row]->SetFillColor(IndicatorOff);
-  c_.RoomImage[row]->SetTop(kImageTop);
-  for (std::size_t i : kImageMoveOrder)
-    c_.RoomImage[i]->SetLeft(i == row ? kImageShown : kImageHidden);
-  MakeRoomCurrent(row);
-}
-
-void FormMain::MakeSearchUrl() {
-  const std::string today = ClockText(s_.clock.Now());
-  surl = monitor::SearchRequest(endpoints_.BoardBaseUrl, monitor::SearchFragmentFor(para0),
-                                LastAccessText(last_access), today);
-}
-
-void FormMain::cmdList_Click() {
-  status = "list";
-  c_.WB2.Navigate(endpoints_.HomeSiteBaseUrl + "wb2_default.htm");
-  c_.textMSGNo.SetText(" ");
-  c_.txtLastCommentNo.SetText(" ");
-  c_.txtAllComment.SetText(" ");
-  if (const int row = FindRoom(para0); row >= 0) c_.IndicatorShape[row]->SetFillColor(IndicatorOff);
-
-  TryStep([&] { c_.WB1.Navigate(endpoints_.HomeSiteBaseUrl + "wait_kune.htm"); });
-  TryStep([&] {
-    c_.textURL.SetText("");
-    c_.textMSGNo.SetText("");
-  });
-  surl = "";
-  // Both sources give more than five characters; one pass, so a room-less window
-  // (start-up failed) cannot spin here forever.
-  TryStep([&] {
-    if (c_.chkSaikin.Value() == 1)
-      MakeSearchUrl();
-    else
-      surl = para2;
-  });
-  TryStep([&] { ShowThreadList(); });
-  TryStep([&] { c_.WB1.Navigate(Path_Name + "wb1.htm"); });
-}
-
-void FormMain::ShowThreadList() {
-  // The fetch lets other events run; this run keeps its own address.
-  const std::string url = surl;
-  c_.textURL.SetText("しばらくお待ち下さい");
-  std::string page = s_.Inet1.OpenURL(url);
-  c_.textURL.SetText("ヘッダ修正");
-  page = board::CutHeader(page);
-  c_.textURL.SetText("HTML修正");
-  page = board::MakeLinksAbsolute(page, endpoints_.BoardBaseUrl);
-  c_.textURL.SetText("フォント修正");
-  page = board::RemoveSmallTags(page);
-  c_.textURL.SetText("ターゲット修正");
-  page = board::RemoveTargets(page);
-  WriteTextLines(Path_Name + "wb1.htm", {page}, Unmappable::NumericReference);
-  c_.textURL.SetText("表示したいスレッドをクリックしてください。");
-}
-
-void FormMain::commandSearch_Click() {
-  c_.WB1.Navigate(endpoints_.SearchHelpBaseUrl + "search.htm");
-  c_.WB2.Navigate(endpoints_.SearchHelpBaseUrl + "white.htm");
 }
 
 }  // namespace nobaru::main_window

@@ -93,6 +93,10 @@ class FormMain {
 
   const Endpoints& endpoints() const { return endpoints_; }
 
+  // The update-check flag of RoomTable row `row` (ValuePelo … ValueRimaso).
+  std::string& RoomFlag(std::size_t row);
+  const std::string& RoomFlag(std::size_t row) const;
+
   // Variables of formMain.
   std::string Path_Name;
   std::string handle;

@@ -104,9 +104,8 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder, platform::E
                                      std::move(folder));
 
   // Events.
-  wb1_->ProgressChange = [this](std::int32_t p, std::int32_t max) {
-    form_->WB1_ProgressChange(p, max);
-  };
+  wb1_->ProgressChange.connect(
+      [this](std::int32_t p, std::int32_t max) { form_->WB1_ProgressChange(p, max); });
   OnClick("commandBack", [this] { form_->commandBack_Click(); });
   OnClick("commandForward", [this] { form_->commandForward_Click(); });
   OnClick("commandUpdate", [this] { form_->commandUpdate_Click(); });

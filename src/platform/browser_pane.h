@@ -1,7 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <sigc++/signal.h>
+
 #include <string>
 
 namespace nobaru::platform {
@@ -24,9 +25,9 @@ class BrowserPane {
   virtual std::string LocationName() const = 0;
 
   // Exactly once per navigation of the main frame, with the address then shown.
-  std::function<void(const std::string& url)> NavigateComplete2;
+  sigc::signal<void(const std::string& url)> NavigateComplete2;
   // (round(progress * 10000), 10000) while loading; (0, 0) at the end.
-  std::function<void(std::int32_t progress, std::int32_t progress_max)> ProgressChange;
+  sigc::signal<void(std::int32_t progress, std::int32_t progress_max)> ProgressChange;
 };
 
 }  // namespace nobaru::platform

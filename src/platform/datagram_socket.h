@@ -1,6 +1,7 @@
 #pragma once
 
-#include <functional>
+#include <sigc++/signal.h>
+
 #include <string>
 
 namespace nobaru::platform {
@@ -19,9 +20,9 @@ class DatagramSocket {
   virtual void Close() = 0;
 
   // One datagram's raw bytes and the sender's numeric address.
-  std::function<void(const std::string& bytes, const std::string& sender_host, int sender_port)>
+  sigc::signal<void(const std::string& bytes, const std::string& sender_host, int sender_port)>
       DataArrival;
-  std::function<void(const std::string& description)> Error;
+  sigc::signal<void(const std::string& description)> Error;
 };
 
 }  // namespace nobaru::platform

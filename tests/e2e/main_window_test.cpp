@@ -46,7 +46,8 @@ class MainWindow : public ::testing::Test {
                            sites + "system/mrcamlink/index.cgi?action=listview&cate=8_2"};
     view_ = std::make_unique<main_window::FormMainView>(
         endpoints_, main_window::FolderChoice{dir_, "", "", ""}, platform::ProgramGate());
-    view_->wb1().NavigateComplete2 = [this](const std::string& url) { wb1_loads_.push_back(url); };
+    view_->wb1().NavigateComplete2.connect(
+        [this](const std::string& url) { wb1_loads_.push_back(url); });
     view_->present();
     ASSERT_TRUE(WaitUntil([&] { return Loaded(endpoints_.HelpSiteBaseUrl + "index.htm"); }, kLoad));
   }

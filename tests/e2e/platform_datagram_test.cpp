@@ -23,12 +23,12 @@ TEST(DatagramTest, TwoSocketsExchangeDatagramsAndSeeTheSender) {
   EventGate gate;
   GioDatagramSocket a(gate), b(gate);
   std::vector<Arrival> at_a, at_b;
-  a.DataArrival = [&](const std::string& bytes, const std::string& host, int port) {
+  a.DataArrival.connect([&](const std::string& bytes, const std::string& host, int port) {
     at_a.push_back({bytes, host, port});
-  };
-  b.DataArrival = [&](const std::string& bytes, const std::string& host, int port) {
+  });
+  b.DataArrival.connect([&](const std::string& bytes, const std::string& host, int port) {
     at_b.push_back({bytes, host, port});
-  };
+  });
   a.Bind(0);
   b.Bind(0);
   ASSERT_NE(a.LocalPort(), 0);

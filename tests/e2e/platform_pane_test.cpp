@@ -49,10 +49,11 @@ class PaneTest : public ::testing::Test {
     dir_ = dir;
     g_free(dir);
     pane_ = std::make_unique<WebKitPane>(gate_);
-    pane_->NavigateComplete2 = [this](const std::string& url) { navigations_.push_back(url); };
-    pane_->ProgressChange = [this](std::int32_t progress, std::int32_t max) {
+    pane_->NavigateComplete2.connect(
+        [this](const std::string& url) { navigations_.push_back(url); });
+    pane_->ProgressChange.connect([this](std::int32_t progress, std::int32_t max) {
       progress_.emplace_back(progress, max);
-    };
+    });
     window_ = std::make_unique<Gtk::Window>();
     window_->set_default_size(640, 480);
     window_->set_child(pane_->Widget());

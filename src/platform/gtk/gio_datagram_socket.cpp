@@ -139,7 +139,7 @@ bool GioDatagramSocket::OnReadable(Glib::IOCondition) {
     if (e.matches(G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK)) return true;
     std::string description = e.what();
     Post([description](GioDatagramSocket& s) {
-      if (s.Error) s.Error(description);
+      s.Error.emit(description);
     });
     return true;
   }
@@ -150,7 +150,7 @@ bool GioDatagramSocket::OnReadable(Glib::IOCondition) {
     port = inet->get_port();
   }
   Post([bytes = std::move(buffer), host, port](GioDatagramSocket& s) {
-    if (s.DataArrival) s.DataArrival(bytes, host, port);
+    s.DataArrival.emit(bytes, host, port);
   });
   return true;
 }

@@ -70,15 +70,15 @@ struct PaneSignals {
         } else {
           // Stopped before anything new was shown: the old page stays, nothing arrived.
           pane.Post([](WebKitPane& p) {
-            if (p.ProgressChange) p.ProgressChange(0, 0);
+            p.ProgressChange.emit(0, 0);
           });
           break;
         }
         pane.Post([shown](WebKitPane& p) {
-          if (p.NavigateComplete2) p.NavigateComplete2(shown);
+          p.NavigateComplete2.emit(shown);
         });
         pane.Post([](WebKitPane& p) {
-          if (p.ProgressChange) p.ProgressChange(0, 0);
+          p.ProgressChange.emit(0, 0);
         });
         break;
       }
@@ -101,7 +101,7 @@ struct PaneSignals {
     const auto progress = static_cast<std::int32_t>(
         std::lround(webkit_web_view_get_estimated_load_progress(view) * 10000.0));
     pane.Post([progress](WebKitPane& p) {
-      if (p.ProgressChange) p.ProgressChange(progress, 10000);
+      p.ProgressChange.emit(progress, 10000);
     });
   }
 
