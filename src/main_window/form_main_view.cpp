@@ -104,7 +104,8 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
                                  .move_top_left = [this] { MoveTopLeft(); },
                                  .close_window = [this] { close(); },
                                  .show_settei = std::move(show_settei),
-                                 .show_chat = std::move(show_chat)};
+                                 .show_chat = std::move(show_chat),
+                                 .tell_user = [this](const std::string& m) { TellUser(m); }};
   form_ = std::make_unique<FormMain>(controls, std::move(form_services), std::move(endpoints),
                                      std::move(folder));
 
@@ -243,6 +244,18 @@ void FormMainView::Build() {
   Shape10_.set_name("Shape10");
   platform::gtk::SetAccessibleName(Shape10_, "更新告知ランプ");
   Place(Shape10_, kShape10Rect);
+}
+
+void FormMainView::TellUser(const std::string& message) {
+  notice_ = std::make_unique<Gtk::MessageDialog>(*this, message, false, Gtk::MessageType::WARNING,
+                                                 Gtk::ButtonsType::OK, false);
+  notice_->set_title(kProgramCaption);
+  notice_->set_hide_on_close(true);
+  notice_->signal_response().connect([this](int) { notice_->hide(); });
+  // The start-up runs before the window is shown; the notice must come up above it.
+  Glib::signal_idle().connect_once([this] {
+    if (notice_) notice_->present();
+  });
 }
 
 void FormMainView::MoveTopLeft() {
