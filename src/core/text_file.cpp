@@ -140,10 +140,45 @@ void WriteTextLines(const std::string& path, const std::vector<std::string>& lin
   WriteFileAtomically(path, bytes, mode);
 }
 
+std::string JapaneseCause(int errnum) {
+  switch (errnum) {
+    case EACCES:
+    case EPERM:
+      return "書き込みの許可がありません";
+    case EROFS:
+      return "読み取り専用の場所です";
+    case ENOSPC:
+    case EDQUOT:
+      return "空き容量がありません";
+    case ENOTDIR:
+    case EEXIST:
+      return "同じ名前のファイルがあってフォルダーにできません";
+    case ENAMETOOLONG:
+      return "名前が長すぎます";
+    case ENOENT:
+      return "見つかりません";
+    default:
+      return std::string("システムエラー: ") + std::strerror(errnum);
+  }
+}
+
 void EnsureDirectory(const std::string& path) {
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
-  if (ec || !std::filesystem::is_directory(path)) throw Failure("cannot create folder " + path);
+  if (ec) throw UnusableFolder(JapaneseCause(ec.value()));
+  if (!std::filesystem::is_directory(path, ec)) throw UnusableFolder(JapaneseCause(ENOTDIR));
+}
+
+void CheckFolderWritable(const std::string& folder) {
+  std::string name = folder;
+  if (name.empty() || name.back() != '/') name += '/';
+  name += ".nobaru-check-XXXXXX";
+  std::vector<char> buf(name.begin(), name.end());
+  buf.push_back('\0');
+  const int fd = mkstemp(buf.data());
+  if (fd < 0) throw UnusableFolder(JapaneseCause(errno));
+  close(fd);
+  unlink(buf.data());
 }
 
 }  // namespace nobaru

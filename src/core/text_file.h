@@ -44,7 +44,19 @@ std::string ReadFileBytes(const std::string& path);
 // many went.
 int RemoveStaleTemporaryFiles(const std::string& folder);
 
-// Creates the folder (and its parents) when missing; throws Failure when it cannot.
+// A folder the program cannot keep its files in; what() says why, in Japanese, for the user.
+class UnusableFolder : public Failure {
+ public:
+  using Failure::Failure;
+};
+
+// Creates the folder (and its parents) when missing; throws UnusableFolder when it cannot.
 void EnsureDirectory(const std::string& path);
+
+// Throws UnusableFolder when no file can be created in the folder (read-only, full, no right).
+void CheckFolderWritable(const std::string& folder);
+
+// A few words in Japanese for a system error number, for messages the user reads.
+std::string JapaneseCause(int errnum);
 
 }  // namespace nobaru

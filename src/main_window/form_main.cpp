@@ -99,7 +99,18 @@ void FormMain::SaveSettei() {
 void FormMain::Form_Load() {
   const bool started = RunGuarded([&] {
     Path_Name = ResolveProgramFolder(folder_);
-    EnsureDirectory(Path_Name + "log");
+    try {
+      EnsureDirectory(Path_Name + "log");
+      CheckFolderWritable(Path_Name);
+    } catch (const UnusableFolder& e) {
+      // Nothing could be kept there; say so before the user works for nothing.
+      if (s_.offer_quit)
+        s_.offer_quit("のばるのファイルを置くフォルダー " + Path_Name + " を使えません（" +
+                      e.what() +
+                      "）。\n設定も既読の記録も保存できません。"
+                      "--dir で別のフォルダーを指定して起動し直してください。");
+      throw;
+    }
     // What a write cut off by a crash left behind (it may hold the password).
     RemoveStaleTemporaryFiles(Path_Name);
     RemoveStaleTemporaryFiles(Path_Name + "log");

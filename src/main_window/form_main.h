@@ -53,6 +53,8 @@ struct FormMainServices {
   std::function<void()> show_chat;
   // Tells the user something that went wrong away from any pane or status line (a dialog).
   std::function<void(const std::string& message)> tell_user;
+  // The same, for trouble that makes the program useless, with the offer to quit.
+  std::function<void(const std::string& message)> offer_quit;
 };
 
 // Texts the identity falls back to when the settings cannot be read at start-up.

@@ -48,7 +48,8 @@ class FormMainView : public Gtk::ApplicationWindow {
   void Build();
   void Place(Gtk::Widget& widget, const TwipRect& rect);
   void MoveTopLeft();
-  void TellUser(const std::string& message);
+  void MarkDateBox();
+  void TellUser(const std::string& message, bool offer_quit = false);
   bool OnCloseRequest();
 
   platform::gtk::DesktopServices& services_;
