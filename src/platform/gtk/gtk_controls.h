@@ -108,6 +108,8 @@ class PictureControl : public Picture {
   int Top() const override { return top_; }
   void SetLeft(int twips) override;
   void SetTop(int twips) override;
+  // Where the window has grown, the picture is shown this far to the right of its place.
+  void SetOffset(int twips);
 
  private:
   void Place();
@@ -116,6 +118,7 @@ class PictureControl : public Picture {
   Gtk::Widget& child_;
   int left_ = 0;
   int top_ = 0;
+  int offset_ = 0;
 };
 
 class ProgressControl : public ProgressBar {
