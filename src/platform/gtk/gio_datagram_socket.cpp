@@ -155,7 +155,7 @@ void GioDatagramSocket::SendData(const std::string& bytes) {
 }
 
 std::string GioDatagramSocket::RemoteAddress() const {
-  return remote_ ? remote_->get_address()->to_string() : std::string();
+  return remote_ ? std::string(remote_->get_address()->to_string()) : std::string();
 }
 
 void GioDatagramSocket::Close() {
