@@ -101,8 +101,9 @@ void FormChat::CBind_Click() {
                       "は他のプログラム（別ののばるチャットなど）が使っているため接続できません");
         break;
       case platform::SocketTrouble::PortNotPermitted:
-        c_.SB.SetText("ポート" + Port(ports.local) +
-                      "を使う権限がありません。READMEの「チャットのポート」の手順で許可してください");
+        c_.SB.SetText(
+            "ポート" + Port(ports.local) +
+            "を使う権限がありません。READMEの「チャットのポート」の手順で許可してください");
         break;
       default:
         c_.SB.SetText("ポート" + Port(ports.local) + "を使えません（" + e.what() + "）");

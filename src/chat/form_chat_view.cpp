@@ -17,7 +17,6 @@ void Caption(Gtk::Label& label, const char* name, const char* text) {
   label.set_name(name);
   label.set_text(text);
   label.set_xalign(0);
-  label.set_wrap(true);
 }
 
 }  // namespace
@@ -40,8 +39,7 @@ FormChatView::FormChatView(std::string Path_Name, platform::gtk::DesktopServices
   form_ = std::make_unique<FormChat>(
       FormChatControls{*THost_control_, *OSvr_control_, *CBind_control_, *LB_control_,
                        *TInput_control_, *SB_control_},
-      FormChatServices{Winsock_, services.clock, [this] { close(); }}, std::move(Path_Name),
-      ports);
+      FormChatServices{Winsock_, services.clock, [this] { close(); }}, std::move(Path_Name), ports);
 
   // Events. The socket's own come through the gate already.
   auto post = [this](void (FormChat::*handler)()) {
@@ -51,9 +49,7 @@ FormChatView::FormChatView(std::string Path_Name, platform::gtk::DesktopServices
   button("CClose").signal_clicked().connect(post(&FormChat::CClose_Click));
   button("Command1").signal_clicked().connect(post(&FormChat::Command1_Click));
   button("Command2").signal_clicked().connect(post(&FormChat::Command2_Click));
-  TInput_.signal_activate().connect([this] {
-    gate_.Post([this] { form_->TInput_KeyPress(13); });
-  });
+  TInput_.signal_activate().connect([this] { gate_.Post([this] { form_->TInput_KeyPress(13); }); });
 
   auto keys = Gtk::EventControllerKey::create();
   keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
@@ -126,7 +122,7 @@ void FormChatView::Build() {
   grid_.attach(CBind, 2, 1);
   grid_.attach(Image1_, 3, 0, 1, 4);
   grid_.attach(Label2_, 0, 2, 2, 1);
-  grid_.attach(Label4_, 0, 3, 3, 1);
+  grid_.attach(Label4_, 0, 3, 2, 1);
 
   // The message list fills the middle.
   LB_.set_name("LB");
@@ -167,14 +163,18 @@ void FormChatView::Build() {
   grid_.attach(*rule, 0, 9, 4, 1);
   SB_.set_name("SB");
   SB_.set_xalign(0);
+  // Long texts wrap rather than widen the window.
   SB_.set_wrap(true);
+  SB_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+  SB_.set_width_chars(40);
+  SB_.set_max_width_chars(40);
   SB_.set_selectable(true);
   SB_.set_focusable(false);
   platform::gtk::SetAccessibleName(SB_, "状態");
   grid_.attach(SB_, 0, 10, 4, 1);
 
-  tab_order_ = {{"THost", &THost_},       {"OSvr", &OSvr_},   {"CBind", &CBind},
-                {"CClose", &CClose},      {"LB", &LB_},       {"TInput", &TInput_},
+  tab_order_ = {{"THost", &THost_},      {"OSvr", &OSvr_},       {"CBind", &CBind},
+                {"CClose", &CClose},     {"LB", &LB_},           {"TInput", &TInput_},
                 {"Command1", &Command1}, {"Command2", &Command2}};
 }
 

@@ -205,8 +205,8 @@ class DatagramSocket : public platform::DatagramSocket {
   }
 
   std::map<std::string, std::string> names{{"127.0.0.1", "127.0.0.1"},
-                                            {"192.168.1.20", "192.168.1.20"},
-                                            {"partner.example", "192.168.1.20"}};
+                                           {"192.168.1.20", "192.168.1.20"},
+                                           {"partner.example", "192.168.1.20"}};
   std::set<int> busy_ports, forbidden_ports;
   std::string remote_host, remote_address;
   int remote_port = 0, bound_port = 0, closes = 0;

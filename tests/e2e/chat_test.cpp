@@ -49,8 +49,8 @@ chat::ChatPorts FreePorts() {
 class Peer {
  public:
   explicit Peer(const std::string& host, int port = 0) {
-    socket_ = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_DATAGRAM, G_SOCKET_PROTOCOL_UDP,
-                           nullptr);
+    socket_ =
+        g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_DATAGRAM, G_SOCKET_PROTOCOL_UDP, nullptr);
     GInetAddress* address = g_inet_address_new_from_string(host.c_str());
     GSocketAddress* local = g_inet_socket_address_new(address, static_cast<guint16>(port));
     bound_ = g_socket_bind(socket_, local, FALSE, nullptr);
@@ -159,8 +159,7 @@ TEST_F(ChatWindows, TwoWindowsTalkAndOnlyThePartnerIsHeard) {
   Peer stranger("127.0.0.2");
   ASSERT_TRUE(stranger.Bound());
   stranger.SendTo(ports_.first, "（偽物）\u3000だまされないで");
-  ASSERT_TRUE(WaitUntil([&] { return Status(*a_).find("127.0.0.2") != std::string::npos; },
-                        10s));
+  ASSERT_TRUE(WaitUntil([&] { return Status(*a_).find("127.0.0.2") != std::string::npos; }, 10s));
   Type(*b_, "やあ");
   ASSERT_TRUE(Shows(*a_, 5));
   EXPECT_EQ(a_->Lines()[4], "（太郎）\u3000やあ");
@@ -205,8 +204,7 @@ TEST_F(ChatWindows, TroubleIsSaidInTheStatusBarAndNothingTypedIsLost) {
     Peer squatter("0.0.0.0", ports_.first);
     ASSERT_TRUE(squatter.Bound());
     Connect(*a_, "127.0.0.1", true);
-    EXPECT_EQ(Status(*a_).find("ポート" + std::to_string(ports_.first) + "は他のプログラム"),
-              0u)
+    EXPECT_EQ(Status(*a_).find("ポート" + std::to_string(ports_.first) + "は他のプログラム"), 0u)
         << Status(*a_);
     EXPECT_TRUE(a_->button("CBind").get_sensitive());
   }
@@ -248,8 +246,12 @@ TEST_F(ChatWindows, TabOrderWhileUnconnected) {
 TEST(ChatInTheProgram, OpensOnceAndOutlivesTheMainWindow) {
   testing::BoardProcess board;
   const std::string& sites = board.SitesUrl();
-  const Endpoints endpoints{board.BoardUrl(),   sites + "home/",  sites + "help/",
-                            sites + "searchhelp/", sites + "radio/", sites + "show/",
+  const Endpoints endpoints{board.BoardUrl(),
+                            sites + "home/",
+                            sites + "help/",
+                            sites + "searchhelp/",
+                            sites + "radio/",
+                            sites + "show/",
                             sites + "system/mrcamlink/index.cgi?action=listview&cate=8_2"};
   const std::string dir = MakeFolder("花子");
   const chat::ChatPorts ports = FreePorts();

@@ -74,9 +74,9 @@ Glib::RefPtr<Gio::InetAddress> GioDatagramSocket::Resolve(const std::string& hos
     auto address = Glib::wrap(G_INET_ADDRESS(item->data), true);
     if (address->get_family() == Gio::SocketFamily::IPV4) return CheckHost(host, address);
   }
-  throw Unusable(host, "could not be resolved" + (lookup->error.empty()
-                                                      ? std::string(": no IPv4 address")
-                                                      : ": " + lookup->error));
+  throw Unusable(
+      host, "could not be resolved" +
+                (lookup->error.empty() ? std::string(": no IPv4 address") : ": " + lookup->error));
 }
 
 GioDatagramSocket::GioDatagramSocket(EventGate& gate) : gate_(gate) {}
@@ -116,7 +116,8 @@ void GioDatagramSocket::Bind(int local_port) {
       trouble = SocketTrouble::PortInUse;
     else if (e.matches(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED))
       trouble = SocketTrouble::PortNotPermitted;
-    throw SocketFailure(trouble, "cannot bind port " + std::to_string(local_port) + ": " + e.what());
+    throw SocketFailure(trouble,
+                        "cannot bind port " + std::to_string(local_port) + ": " + e.what());
   }
 }
 
@@ -147,9 +148,8 @@ void GioDatagramSocket::SendData(const std::string& bytes) {
     if (sent != static_cast<gssize>(bytes.size()))
       throw Failure("cannot send: only part of the datagram was sent");
   } catch (const Glib::Error& e) {
-    throw SocketFailure(e.matches(G_IO_ERROR, G_IO_ERROR_MESSAGE_TOO_LARGE)
-                            ? SocketTrouble::TooLong
-                            : SocketTrouble::Other,
+    throw SocketFailure(e.matches(G_IO_ERROR, G_IO_ERROR_MESSAGE_TOO_LARGE) ? SocketTrouble::TooLong
+                                                                            : SocketTrouble::Other,
                         std::string("cannot send: ") + e.what());
   }
 }

@@ -53,9 +53,8 @@ class FormChatTest : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     // The dialog writes eleven lines; only the first is the chat's.
-    WriteTextLines(Folder() + "nobaru.ini",
-                   {"のばる太郎", "pass", "mail", "home", "2002/01/10 8:00:00", "1", "1", "1", "1",
-                    "1", "1"});
+    WriteTextLines(Folder() + "nobaru.ini", {"のばる太郎", "pass", "mail", "home",
+                                             "2002/01/10 8:00:00", "1", "1", "1", "1", "1", "1"});
     Make();
   }
   ~FormChatTest() override {
@@ -132,10 +131,11 @@ TEST_F(FormChatTest, ConnectBindsSendsTheJoinNoticeAndLocksTheButton) {
     EXPECT_EQ(Winsock.remote_port, speaks_first ? 40002 : 40001);
     EXPECT_EQ(Winsock.bound_port, speaks_first ? 40001 : 40002);
     EXPECT_FALSE(CBind.enabled);
-    EXPECT_EQ(SentText(),
-              (std::vector<std::string>{
-                  kSep, "のばる太郎があなたの「のばるチャット」に接続しました\u30002002/01/11 9:05:07",
-                  kSep}));
+    EXPECT_EQ(
+        SentText(),
+        (std::vector<std::string>{
+            kSep, "のばる太郎があなたの「のばるチャット」に接続しました\u30002002/01/11 9:05:07",
+            kSep}));
     EXPECT_EQ(Winsock.sent[1], Utf8ToCp932(SentText()[1]));  // CP932 on the wire
     EXPECT_EQ(LB.items.size(), 0u);                          // not in one's own list
   }
@@ -256,9 +256,10 @@ TEST_F(FormChatTest, EndChatSendsTheLeaveNoticeWhenConnectedAndAlwaysCloses) {
   Winsock.sent.clear();
   clock.now = {2002, 1, 11, 23, 59, 1};
   form->CClose_Click();
-  EXPECT_EQ(SentText(),
-            (std::vector<std::string>{
-                kSep, "のばる太郎が「のばるチャット」を終了しました\u30002002/01/11 23:59:01", kSep}));
+  EXPECT_EQ(
+      SentText(),
+      (std::vector<std::string>{
+          kSep, "のばる太郎が「のばるチャット」を終了しました\u30002002/01/11 23:59:01", kSep}));
   EXPECT_EQ(closes, 2);
 
   Make();
