@@ -114,7 +114,6 @@ void FormChatView::Build() {
   Label2_.set_xalign(1);  // its arrow under the option
   Caption(Label4_, "Label4", "両者がチェックするとお互いのメッセージが見えません");
   Label4_.set_xalign(1);
-  Label4_.add_css_class("warning");
 
   grid_.attach(Label1_, 0, 0);
   grid_.attach(THost_, 0, 1);
