@@ -62,6 +62,8 @@ class ButtonControl : public Button {
   explicit ButtonControl(Gtk::Button& button) : button_(button) {}
   std::string Caption() const override { return button_.get_label(); }
   void SetCaption(const std::string& caption) override { button_.set_label(caption); }
+  bool Enabled() const override { return button_.get_sensitive(); }
+  void SetEnabled(bool enabled) override { button_.set_sensitive(enabled); }
 
  private:
   Gtk::Button& button_;
