@@ -15,6 +15,9 @@ std::string DateTimeText(const DateTime& dt);
 // Always the full "yyyy/mm/dd H:mm:ss", also at midnight: the clock's text for queries.
 std::string ClockText(const DateTime& dt);
 
+// "H:mm", for telling the user when something happened today.
+std::string HourMinuteText(const DateTime& dt);
+
 // The current local date and time of this machine.
 DateTime LocalNow();
 
