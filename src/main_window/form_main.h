@@ -104,6 +104,9 @@ class FormMain {
   void Command1_Click();
   void Command2_Click();
   void Timer1_Timer();
+  // Whether a background poll's answer is still out.
+  bool MonitorAnswerOut() const { return tick_fetch_ != nullptr; }
+  bool LiveCamAnswerOut() const { return cam_fetch_ != nullptr; }
 
   void LoadSettei();
   void SaveSettei();
