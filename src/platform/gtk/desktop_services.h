@@ -23,7 +23,7 @@ struct DesktopServices {
   }
 
   EventGate& gate;
-  SoupHttpFetch fetch;
+  SoupHttpFetch fetch{gate};  // background answers arrive through this gate
   GdkClipboardAdapter clipboard;
   SystemClock clock;
 };

@@ -234,6 +234,23 @@ TEST_F(Monitor, ClosingTheWindowDropsAnAnswerStillOut) {
   EXPECT_FALSE(fetch.FinishBackground());
 }
 
+class MonitorBeforeLoad : public FormMainTest {};
+
+TEST_F(MonitorBeforeLoad, WithoutAProgramFolderTheLogIsNeitherReadNorWrittenElsewhere) {
+  // A start-up that failed leaves Path_Name empty: the working folder is no place for the log,
+  // even when it has a "log" folder of its own.
+  std::filesystem::create_directories(Folder() + "log");
+  const auto working = std::filesystem::current_path();
+  std::filesystem::current_path(Folder());
+  fetch.pages[TodayRequest("pelo")] = ResultPage("●a");
+  form->timUpdate_Timer();
+  fetch.FinishBackground();
+  std::filesystem::current_path(working);
+  EXPECT_EQ(indicators[kPelo].fill, IndicatorOn);
+  EXPECT_TRUE(std::filesystem::is_empty(Folder() + "log"));
+  EXPECT_EQ(textURL.text, "更新告知：log/update.log に書き込めませんでした");
+}
+
 class Links : public FormMainTest {};
 
 TEST_F(Links, EachButtonOpensItsPages) {
