@@ -79,6 +79,17 @@ class MonitorWindow : public ::testing::Test {
     ASSERT_TRUE(WaitUntil([&] { return !form().LiveCamAnswerOut(); }, kLoad));
   }
 
+  // Whether the board has logged a request containing `what`, within 10 s; the window's
+  // loop keeps running meanwhile.
+  bool BoardReceived(const std::string& what) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (board_->Requests().find(what) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      WaitUntil([] { return false; }, 100ms);
+    }
+    return true;
+  }
+
   // Posts a comment to the newest thread of the room, as the board's form does.
   void PostComment(const std::string& room) {
     const std::string page = board_->Send("GET", board_->BoardUrl() + room + "/");
@@ -176,9 +187,7 @@ TEST_F(MonitorWindow, AHangingBoardDoesNotHoldAClick) {
   EXPECT_TRUE(form().MonitorAnswerOut());
 
   // The board gives up on the held request: the check failed, nothing lights, and it is said.
-  WaitUntil([] { return false; }, 500ms);  // the request reaches the board and is held
-  ASSERT_NE(board_->Requests().find("GET /program/search_exec.php3?room_name=pelo"),
-            std::string::npos);
+  ASSERT_TRUE(BoardReceived("GET /program/search_exec.php3?room_name=pelo")) << "and holds it";
   EXPECT_TRUE(form().MonitorAnswerOut());
   board_->Control("/control/status?code=ok");
   ASSERT_TRUE(WaitUntil([&] { return !form().MonitorAnswerOut(); }, kLoad));

@@ -182,8 +182,11 @@ TEST_F(BackgroundFetchTest, ACancelledFetchNeverAnswersAndStopLeavesBackgroundFe
   dropped_handle.reset();
   fetch.CancelBackground();  // as closing does
 
+  board_->Control("/control/requests?clear=1");
   auto kept_handle = fetch.OpenURLAsync(board_->BoardUrl() + "kunedo/", Into(kept));
-  WaitUntil([] { return false; }, 200ms);
+  // Held by the board before anything else happens to it.
+  for (int i = 0; i < 100 && board_->Requests().find("GET /kunedo/") == std::string::npos; ++i)
+    WaitUntil([] { return false; }, 100ms);
   fetch.Cancel();  // 読込中止 is for the handler's own wait
   board_->Control("/control/status?code=ok");
   ASSERT_TRUE(WaitUntil([&] { return kept.arrived; }, 10s));
