@@ -77,9 +77,11 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
     return *text_boxes_.find(name)->second;
   };
 
-  // Both timers fire every minute from the window's load on; their work comes later.
-  Timer1_ = std::make_unique<platform::gtk::GlibTimer>(gate_, 60000, [] {});
-  timUpdate_ = std::make_unique<platform::gtk::GlibTimer>(gate_, 60000, [] {});
+  // Both timers fire every minute from the window's load on.
+  Timer1_ =
+      std::make_unique<platform::gtk::GlibTimer>(gate_, 60000, [this] { form_->Timer1_Timer(); });
+  timUpdate_ = std::make_unique<platform::gtk::GlibTimer>(gate_, 60000,
+                                                          [this] { form_->timUpdate_Timer(); });
 
   FormMainControls controls{.WB1 = *wb1_,
                             .WB2 = *wb2_,
@@ -178,6 +180,11 @@ Gtk::Button& FormMainView::button(std::string_view name) { return *buttons_.find
 Gtk::Entry& FormMainView::entry(std::string_view name) { return *entries_.find(name)->second; }
 Gtk::Label& FormMainView::label(std::string_view name) { return *labels_.find(name)->second; }
 
+void FormMainView::SetTimerIntervalsForTest(int interval_ms) {
+  Timer1_->SetInterval(interval_ms);
+  timUpdate_->SetInterval(interval_ms);
+}
+
 void FormMainView::Place(Gtk::Widget& widget, const TwipRect& r, Stretch stretch) {
   widget.set_size_request(Px(r.width), Px(r.height));
   fixed_.put(widget, TwipsToPixels(r.left), TwipsToPixels(r.top));
@@ -265,6 +272,8 @@ void FormMainView::Build() {
     indicators_[i].set_name(std::string(room.IndicatorShape));
     Place(markers_[i], {room.ButtonLeft + 360, 240, 855, 135});
     Place(indicators_[i], {room.ButtonLeft, 240, 375, 135});
+    platform::gtk::SetAccessibleName(indicators_[i],
+                                     std::string(room.RoomCaption) + "の新着ランプ");
     images_[i].set_name(std::string(room.RoomImage));
     images_[i].set_filename(DataDir() + "/rooms/" + std::string(room.RoomKey) + ".svg");
     images_[i].set_can_shrink(true);
