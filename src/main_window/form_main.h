@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/room_table.h"
 #include "core/settings_file.h"
@@ -86,6 +87,11 @@ class FormMain {
   void cmdList_Click();
   void commandSearch_Click();
 
+  // A page has arrived in the main pane: thread figures, read log, second pane.
+  void WB1_NavigateComplete2();
+  // The board's new-thread form for the current room.
+  void cmdPost_Click();
+
   void LoadSettei();
   void SaveSettei();
   void MakeSearchUrl();
@@ -118,6 +124,9 @@ class FormMain {
   void ApplySettings(const SettingsValues& values);
   void SetDefaultIdentity();
   void MakeRoomCurrent(std::size_t row);
+  // The comment form for the open thread, written and shown in WB2; what went wrong is
+  // added to `notices` for the status line.
+  void MakeCommentForm(std::vector<std::string>& notices);
 
   FormMainControls c_;
   FormMainServices s_;
