@@ -34,7 +34,7 @@ FormMain::FormMain(FormMainControls controls, FormMainServices services, Endpoin
 namespace {
 // In RoomTable order.
 constexpr std::array<std::string FormMain::*, kRoomCount> kRoomFlags{
-    &FormMain::ValuePelo,  &FormMain::ValueOruki,  &FormMain::ValueZabe,
+    &FormMain::ValuePelo, &FormMain::ValueOruki,  &FormMain::ValueZabe,
     &FormMain::ValueKune, &FormMain::ValueTabeno, &FormMain::ValueRimaso};
 }  // namespace
 
@@ -123,6 +123,14 @@ void FormMain::commandEnd_Click() {
   // The closing sequence writes the file again at once, so a failure here loses nothing.
   TryStep([&] { SaveSettei(); });
   if (s_.close_window) s_.close_window();
+}
+
+void FormMain::cmdOpenSettei_Click() {
+  if (s_.show_settei) s_.show_settei();
+}
+
+void FormMain::commandChat_Click() {
+  if (s_.show_chat) s_.show_chat();
 }
 
 void FormMain::commandBack_Click() {

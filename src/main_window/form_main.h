@@ -49,6 +49,9 @@ struct FormMainServices {
   std::function<void()> move_top_left;
   // Closes the window; the view then runs the closing sequence.
   std::function<void()> close_window;
+  // Show formSettei / formChat modeless without an owner, or bring the open one forward.
+  std::function<void()> show_settei;
+  std::function<void()> show_chat;
 };
 
 // Texts the identity falls back to when the settings cannot be read at start-up.
@@ -72,6 +75,8 @@ class FormMain {
   void Form_Unload();
   void textLast_Access_Change();
   void commandEnd_Click();
+  void cmdOpenSettei_Click();
+  void commandChat_Click();
 
   // Navigation of both panes.
   void commandBack_Click();

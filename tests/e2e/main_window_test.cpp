@@ -45,7 +45,7 @@ class MainWindow : public ::testing::Test {
                            sites + "show/",
                            sites + "system/mrcamlink/index.cgi?action=listview&cate=8_2"};
     view_ = std::make_unique<main_window::FormMainView>(
-        endpoints_, main_window::FolderChoice{dir_, "", "", ""}, platform::ProgramGate());
+        endpoints_, main_window::FolderChoice{dir_, "", "", ""}, services_);
     view_->wb1().NavigateComplete2.connect(
         [this](const std::string& url) { wb1_loads_.push_back(url); });
     view_->present();
@@ -83,6 +83,7 @@ class MainWindow : public ::testing::Test {
   static std::unique_ptr<BoardProcess> board_;
   std::string dir_;
   Endpoints endpoints_;
+  platform::gtk::DesktopServices services_{platform::ProgramGate()};
   std::unique_ptr<main_window::FormMainView> view_;
   std::vector<std::string> wb1_loads_;
 };

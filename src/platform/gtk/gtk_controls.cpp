@@ -10,6 +10,13 @@
 
 namespace nobaru::platform::gtk {
 
+void SetAccessibleName(Gtk::Widget& widget, const std::string& name) {
+  Glib::Value<Glib::ustring> value;
+  value.init(Glib::Value<Glib::ustring>::value_type());
+  value.set(name);
+  widget.update_property(Gtk::Accessible::Property::LABEL, value);
+}
+
 BackgroundPainter::BackgroundPainter(Gtk::Widget& widget) : provider_(Gtk::CssProvider::create()) {
   // Above the application's own sheet, so a colour set by the program always shows.
   widget.get_style_context()->add_provider(provider_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);

@@ -20,6 +20,9 @@
 namespace nobaru::platform::gtk {
 
 // Paints one widget's background through its own style provider.
+// The name assistive technology reads for a control without a caption of its own.
+void SetAccessibleName(Gtk::Widget& widget, const std::string& name);
+
 class BackgroundPainter {
  public:
   explicit BackgroundPainter(Gtk::Widget& widget);

@@ -1,0 +1,58 @@
+#include "app/application.h"
+
+namespace nobaru::app {
+
+Application::Application(Endpoints endpoints, main_window::FolderChoice folder)
+    : endpoints_(std::move(endpoints)),
+      folder_(std::move(folder)),
+      toolkit_(Gtk::Application::create("jp.nobaru.client", Gio::Application::Flags::NON_UNIQUE)),
+      services_(platform::ProgramGate()) {
+  toolkit_->signal_activate().connect([this] { MakeMainWindow(); });
+}
+
+Application::~Application() {
+  CancelAll();
+  settei_.reset();
+  chat_.reset();
+  main_.reset();
+}
+
+int Application::Run(int argc, char* argv[]) { return toolkit_->run(argc, argv); }
+
+void Application::MakeMainWindow() {
+  if (main_) return;
+  main_ = std::make_unique<main_window::FormMainView>(
+      endpoints_, folder_, services_, [this] { ShowSettei(); }, [this] { ShowChat(); });
+  toolkit_->add_window(*main_);
+  main_->present();
+  if (close_requested_) main_->close();
+}
+
+void Application::CloseMain() {
+  close_requested_ = true;
+  if (main_) main_->close();
+}
+
+void Application::ShowSettei() { ShowSingle(settei_, make_settei_); }
+void Application::ShowChat() { ShowSingle(chat_, make_chat_); }
+
+void Application::ShowSingle(std::unique_ptr<Gtk::Window>& slot, const WindowFactory& make) {
+  if (!slot) {
+    if (!make) return;
+    slot = make();
+    toolkit_->add_window(*slot);
+    Gtk::Window* window = slot.get();
+    // Coming back from it to the main window re-reads the settings it may have saved.
+    window->property_is_active().signal_changed().connect([this, window] {
+      if (window->is_active() && main_) main_->NoteOwnWindowActivated();
+    });
+    window->signal_hide().connect([this, &slot] {
+      if (main_ && main_->is_visible()) main_->OwnWindowClosed();
+      // Not from inside its own signal: the window goes once the toolkit is done with it.
+      Glib::signal_idle().connect_once([&slot] { slot.reset(); });
+    });
+  }
+  slot->present();
+}
+
+}  // namespace nobaru::app
