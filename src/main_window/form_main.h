@@ -92,8 +92,9 @@ class FormMain {
   void cmdList_Click();
   void commandSearch_Click();
 
-  // A page has arrived in the main pane: thread figures, read log, second pane.
-  void WB1_NavigateComplete2();
+  // A page has arrived in the main pane (`url`, as the pane reported it): thread figures,
+  // read log, second pane.
+  void WB1_NavigateComplete2(const std::string& url);
   // The board's new-thread form for the current room.
   void cmdPost_Click();
 

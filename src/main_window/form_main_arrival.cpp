@@ -28,7 +28,12 @@ std::string Joined(const std::vector<std::string>& notices) {
 
 }  // namespace
 
-void FormMain::WB1_NavigateComplete2() {
+void FormMain::WB1_NavigateComplete2(const std::string& url) {
+  // A report that waited at the gate while a handler sent the pane on to another page
+  // (the waiting page during the list's fetch) is for a page that is gone; the pane's
+  // next report is the one that counts. The steps read the pane itself.
+  if (url != c_.WB1.LocationURL()) return;
+
   std::vector<std::string> notices;
 
   // 1. Board test.

@@ -29,7 +29,7 @@ class Arrival : public FormMainTest {
   void Arrive(const std::string& url, const std::string& title = "") {
     WB1.Navigate(url);
     WB1.title = title;
-    form->WB1_NavigateComplete2();
+    form->WB1_NavigateComplete2(url);
   }
   std::vector<std::string> Log(const std::string& room = "kunedo") {
     return ReadTextLines(Folder() + "log/" + room + ".log");
@@ -109,6 +109,22 @@ TEST_F(Arrival, TheListDisplayKeepsItsPanesOnceAThreadWasSeen) {
   EXPECT_EQ(textMSGNo.text, "012345");
 }
 
+TEST_F(Arrival, AReportForAPageThePaneHasSinceLeftIsNotHandled) {
+  Arrive(kThread);
+  chkSaikin.value = 0;
+  fetch.pages["http://board.test/kunedo/"] = "<html>リマ熱</html>";
+  form->cmdList_Click();
+  fetch.requests.clear();
+  // The waiting page finished while the list was fetched; its report comes after the list.
+  form->WB1_NavigateComplete2("http://sites.test/home/wait_kune.htm");
+  EXPECT_EQ(form->status, "list");
+  form->WB1_NavigateComplete2(Folder() + "wb1.htm");
+  EXPECT_EQ(form->status, "");
+  EXPECT_EQ(WB2.LocationURL(), "http://sites.test/home/wb2_default.htm");
+  EXPECT_EQ(textURL.text, "表示したいスレッドをクリックしてください。");
+  EXPECT_TRUE(fetch.requests.empty());
+}
+
 TEST_F(Arrival, TheFormFollowsTheMarkerOfWhicheverPageArrives) {
   Arrive(kThread);
   // A board page without the marker: no form, the second pane stays.
@@ -181,7 +197,7 @@ TEST_F(Arrival, ANewThreadFormBlanksTheFiguresThenRecordsNewSl) {
   EXPECT_EQ(form->bbs_number, "012345");
 
   fetch.pages[WB1.LocationURL()] = "<form>新規スレッド</form>";
-  form->WB1_NavigateComplete2();
+  form->WB1_NavigateComplete2(WB1.LocationURL());
   EXPECT_EQ(textMSGNo.text, "new_sl");
   EXPECT_EQ(txtAllComment.text, "0");
   EXPECT_EQ(txtLastCommentNo.text, "0");
