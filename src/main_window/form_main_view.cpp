@@ -104,7 +104,9 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
                                  .move_top_left = [this] { MoveTopLeft(); },
                                  .close_window = [this] { close(); },
                                  .show_settei = std::move(show_settei),
-                                 .show_chat = std::move(show_chat)};
+                                 .show_chat = std::move(show_chat),
+                                 .tell_user = [this](const std::string& m) { TellUser(m); },
+                                 .offer_quit = [this](const std::string& m) { TellUser(m, true); }};
   form_ = std::make_unique<FormMain>(controls, std::move(form_services), std::move(endpoints),
                                      std::move(folder));
 
@@ -136,6 +138,7 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
     gate_.Post([this] { form_->commandStop_Click(); });
   });
   entry("textLast_Access").signal_changed().connect([this] {
+    MarkDateBox();
     gate_.Post([this] { form_->textLast_Access_Change(); });
   });
   property_is_active().signal_changed().connect([this] {
@@ -187,7 +190,6 @@ void FormMainView::Build() {
                            std::string_view style) -> Gtk::Button& {
     auto b = std::make_unique<Gtk::Button>(std::string(caption));
     b->set_name(std::string(name));
-    b->set_tooltip_text(std::string(caption));
     if (!style.empty()) b->add_css_class(std::string(style));
     Place(*b, rect);
     return *(buttons_[std::string(name)] = std::move(b));
@@ -246,6 +248,42 @@ void FormMainView::Build() {
   Shape10_.set_name("Shape10");
   platform::gtk::SetAccessibleName(Shape10_, "更新告知ランプ");
   Place(Shape10_, kShape10Rect);
+}
+
+void FormMainView::MarkDateBox() {
+  Gtk::Entry& box = entry("textLast_Access");
+  const std::string text = box.get_text();
+  // An empty box is a first start, not a mistake.
+  if (text.empty() || LooksLikeDateText(text)) {
+    box.remove_css_class("error");
+    box.set_tooltip_text("");
+  } else {
+    box.add_css_class("error");
+    box.set_tooltip_text("2001/01/01 の形で入力してください");
+  }
+}
+
+void FormMainView::TellUser(const std::string& message, bool offer_quit) {
+  constexpr int kQuit = 1;
+  notice_ = std::make_unique<Gtk::MessageDialog>(
+      *this, message, false, offer_quit ? Gtk::MessageType::ERROR : Gtk::MessageType::WARNING,
+      offer_quit ? Gtk::ButtonsType::NONE : Gtk::ButtonsType::OK, false);
+  notice_->set_name("notice");
+  notice_->set_title(kProgramCaption);
+  notice_->set_hide_on_close(true);
+  if (offer_quit) {
+    notice_->add_button("このまま続ける", Gtk::ResponseType::CLOSE);
+    notice_->add_button("終了する", kQuit);
+    notice_->set_default_response(kQuit);
+  }
+  notice_->signal_response().connect([this](int response) {
+    notice_->hide();
+    if (response == kQuit) close();
+  });
+  // The start-up runs before the window is shown; the notice must come up above it.
+  Glib::signal_idle().connect_once([this] {
+    if (notice_) notice_->present();
+  });
 }
 
 void FormMainView::MoveTopLeft() {

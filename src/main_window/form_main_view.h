@@ -48,6 +48,8 @@ class FormMainView : public Gtk::ApplicationWindow {
   void Build();
   void Place(Gtk::Widget& widget, const TwipRect& rect);
   void MoveTopLeft();
+  void MarkDateBox();
+  void TellUser(const std::string& message, bool offer_quit = false);
   bool OnCloseRequest();
 
   platform::gtk::DesktopServices& services_;
@@ -76,6 +78,7 @@ class FormMainView : public Gtk::ApplicationWindow {
       indicator_controls_;
   std::array<std::unique_ptr<platform::gtk::PictureControl>, kRoomCount> image_controls_;
 
+  std::unique_ptr<Gtk::MessageDialog> notice_;
   std::unique_ptr<FormMain> form_;
   bool returning_from_own_window_ = false;
   bool closing_ = false;
