@@ -155,8 +155,9 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   signal_close_request().connect(sigc::mem_fun(*this, &FormMainView::OnCloseRequest), false);
 
   // Moving children while the window is being laid out would start another layout.
-  size_probe_.signal_resize().connect(
-      [this](int, int) { Glib::signal_idle().connect_once([this] { FollowWindowSize(); }); });
+  size_probe_.signal_resize().connect([this](int, int) {
+    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &FormMainView::FollowWindowSize));
+  });
 
   // Load, then the first activation that follows it at once.
   Timer1_->SetEnabled(true);
@@ -348,10 +349,15 @@ void FormMainView::TellUser(const std::string& message, bool offer_quit) {
     if (response == kQuit) close();
   });
   // The start-up runs before the window is shown; the notice must come up above it.
-  Glib::signal_idle().connect_once([this] {
-    if (notice_) notice_->present();
-  });
+  Glib::signal_idle().connect_once(sigc::mem_fun(*this, &FormMainView::PresentNotice));
 }
+
+// Idle work is bound as members, so it never runs on a window that is gone.
+void FormMainView::PresentNotice() {
+  if (notice_) notice_->present();
+}
+
+void FormMainView::CloseNow() { close(); }
 
 void FormMainView::MoveTopLeft() {
 #ifdef GDK_WINDOWING_X11
@@ -382,7 +388,7 @@ bool FormMainView::OnCloseRequest() {
     SaveWindowSize();
     closed_ = true;
     // Not from inside the close request that may be running: GTK ignores a nested close.
-    Glib::signal_idle().connect_once([this] { close(); });
+    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &FormMainView::CloseNow));
   });
   return true;
 }
