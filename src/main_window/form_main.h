@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/room_table.h"
 #include "core/settings_file.h"
@@ -111,6 +112,11 @@ class FormMain {
   // Whether a background poll's answer is still out.
   bool MonitorAnswerOut() const { return tick_fetch_ != nullptr; }
   bool LiveCamAnswerOut() const { return cam_fetch_ != nullptr; }
+  // A page has arrived in the main pane (`url`, as the pane reported it): thread figures,
+  // read log, second pane.
+  void WB1_NavigateComplete2(const std::string& url);
+  // The board's new-thread form for the current room.
+  void cmdPost_Click();
 
   void LoadSettei();
   void SaveSettei();
@@ -151,6 +157,9 @@ class FormMain {
                         const DateTime& checked_at, const platform::FetchResult& answer);
   void SaveUpdateLog(const monitor::UpdateSlots& slots);
   void Timer1_Answer(const platform::FetchResult& answer);
+  // The comment form for the open thread, written and shown in WB2; what went wrong is
+  // added to `notices` for the status line.
+  void MakeCommentForm(std::vector<std::string>& notices);
 
   FormMainControls c_;
   FormMainServices s_;

@@ -74,7 +74,7 @@ inline constexpr ButtonSpec kButtons[] = {
     {"cmdShowSled", "表示", {11040, 7560, 855, 240}, "strip", nullptr},
     {"commandCT", "Vorez Odedo", {12000, 1320, 1335, 375}, "", &FormMain::commandCT_Click},
     {"cmdOpenSettei", "設定", {13320, 1320, 1335, 375}, "", &FormMain::cmdOpenSettei_Click},
-    {"cmdPost", "新規投稿", {12000, 3480, 1335, 375}, "", nullptr},
+    {"cmdPost", "新規投稿", {12000, 3480, 1335, 375}, "", &FormMain::cmdPost_Click},
     {"cmdUpdate", "更新告知", {13320, 3480, 1335, 375}, "", &FormMain::cmdUpdate_Click},
     {"commandSearch", "検索", {12000, 4680, 1335, 375}, "", &FormMain::commandSearch_Click},
     // 読込中止 is wired by hand: while a handler waits it must act at once (see the view).

@@ -121,6 +121,9 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   // Events.
   wb1_->ProgressChange.connect(
       [this](std::int32_t p, std::int32_t max) { form_->WB1_ProgressChange(p, max); });
+  // The pane reports from inside the gate already.
+  wb1_->NavigateComplete2.connect(
+      [this](const std::string& url) { form_->WB1_NavigateComplete2(url); });
   for (const ButtonSpec& spec : kButtons) {
     if (!spec.click) continue;
     button(spec.name).signal_clicked().connect(
