@@ -93,7 +93,10 @@ class Pane : public platform::BrowserPane {
     if (index + 1 >= static_cast<int>(history.size())) throw Failure("no page forward");
     ++index;
   }
-  void Refresh() override { ++refreshes; }
+  void Refresh() override {
+    if (fail_refresh) throw Failure("refresh refused");
+    ++refreshes;
+  }
   void Stop() override { ++stops; }
   std::string LocationURL() const override { return index < 0 ? "" : history[index]; }
   std::string LocationName() const override { return title; }
@@ -101,7 +104,7 @@ class Pane : public platform::BrowserPane {
   std::vector<std::string> history;
   int index = -1;
   int refreshes = 0, stops = 0;
-  bool fail_navigate = false;
+  bool fail_navigate = false, fail_refresh = false;
   std::string title;
 };
 
