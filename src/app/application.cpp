@@ -1,5 +1,7 @@
 #include "app/application.h"
 
+#include "settings_dialog/form_settei_view.h"
+
 namespace nobaru::app {
 
 Application::Application(Endpoints endpoints, main_window::FolderChoice folder)
@@ -8,6 +10,11 @@ Application::Application(Endpoints endpoints, main_window::FolderChoice folder)
       toolkit_(Gtk::Application::create("jp.nobaru.client", Gio::Application::Flags::NON_UNIQUE)),
       services_(platform::ProgramGate()) {
   toolkit_->signal_activate().connect([this] { MakeMainWindow(); });
+  make_settei_ = [this]() -> std::unique_ptr<Gtk::Window> {
+    // The main window has found the program folder at its load, before any click.
+    return std::make_unique<settings_dialog::FormSetteiView>(
+        services_.gate, main_ ? main_->form().Path_Name : std::string());
+  };
 }
 
 Application::~Application() {
@@ -33,10 +40,18 @@ void Application::CloseMain() {
   if (main_) main_->close();
 }
 
+void Application::CloseAll() {
+  if (settei_) settei_->close();
+  if (chat_) chat_->close();
+  CloseMain();
+}
+
 void Application::ShowSettei() { ShowSingle(settei_, make_settei_); }
 void Application::ShowChat() { ShowSingle(chat_, make_chat_); }
 
 void Application::ShowSingle(std::unique_ptr<Gtk::Window>& slot, const WindowFactory& make) {
+  // Closed a moment ago and only waiting to go: showing it again means a fresh one.
+  if (slot && !slot->get_visible()) slot.reset();
   if (!slot) {
     if (!make) return;
     slot = make();
@@ -46,10 +61,12 @@ void Application::ShowSingle(std::unique_ptr<Gtk::Window>& slot, const WindowFac
     window->property_is_active().signal_changed().connect([this, window] {
       if (window->is_active() && main_) main_->NoteOwnWindowActivated();
     });
-    window->signal_hide().connect([this, &slot] {
+    window->signal_hide().connect([this, &slot, window] {
       if (main_ && main_->is_visible()) main_->OwnWindowClosed();
       // Not from inside its own signal: the window goes once the toolkit is done with it.
-      Glib::signal_idle().connect_once([&slot] { slot.reset(); });
+      Glib::signal_idle().connect_once([&slot, window] {
+        if (slot.get() == window) slot.reset();
+      });
     });
   }
   slot->present();

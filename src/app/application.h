@@ -27,6 +27,9 @@ class Application {
 
   // Closes the main window as its close box does; also before it stands (a signal at start).
   void CloseMain();
+  // Ends the program as logging out does: every window closes as its close box does, so
+  // an open dialog cannot keep the program alive.
+  void CloseAll();
 
   // Shows formSettei / formChat modeless without an owner, or brings the open one forward.
   void ShowSettei();
@@ -34,6 +37,10 @@ class Application {
 
   // Ends every wait under way.
   void CancelAll() { services_.CancelAll(); }
+
+  // The windows while they stand, else null; tests drive them here.
+  main_window::FormMainView* main_view() { return main_.get(); }
+  Gtk::Window* settei_window() { return settei_.get(); }
 
  private:
   using WindowFactory = std::function<std::unique_ptr<Gtk::Window>()>;
