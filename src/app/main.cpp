@@ -41,7 +41,7 @@ std::string Env(const char* name) {
 
 // Logging out or Ctrl+C runs the same closing sequence as the close box.
 gboolean CloseOnSignal(gpointer data) {
-  static_cast<nobaru::app::Application*>(data)->CloseMain();
+  static_cast<nobaru::app::Application*>(data)->CloseAll();
   return G_SOURCE_CONTINUE;
 }
 
