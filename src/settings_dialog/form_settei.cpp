@@ -48,6 +48,10 @@ std::string UnwritableCause(const std::string& folder) {
   return "ディスクがいっぱいか、ファイルを置き換えられません";
 }
 
+// A value is one line of the file: a line break pasted into a box would shift every
+// line after it.
+std::string OneLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
+
 }  // namespace
 
 int FlagValue(const std::string& line) {
@@ -110,10 +114,10 @@ void FormSettei::WriteSettei() {
 }
 
 void FormSettei::cmdSetteiClose_Click() {
-  handle = c_.txtName.Text();
-  pass = c_.txtPWD.Text();
-  mail = c_.txtMail.Text();
-  homepage = c_.txtURL.Text();
+  handle = OneLine(c_.txtName.Text());
+  pass = OneLine(c_.txtPWD.Text());
+  mail = OneLine(c_.txtMail.Text());
+  homepage = OneLine(c_.txtURL.Text());
   if (!refuse_save_.empty()) {
     Say("保存していません。" + refuse_save_);
     return;

@@ -187,6 +187,7 @@ void FormSetteiView::Build() {
               {kFieldLabelLeft, spec.top, kFieldLabelWidth, kFieldHeight}, "");
     auto e = std::make_unique<Gtk::Entry>();
     e->set_name(std::string(spec.name));
+    e->property_truncate_multiline() = true;  // a paste keeps its first line, as one-line boxes do
     platform::gtk::SetAccessibleName(*e, std::string(spec.caption));
     Place(identity, *e, {kFieldLeft, spec.top, kFieldWidth, kFieldHeight});
     entries_[std::string(spec.name)] = std::move(e);

@@ -81,6 +81,13 @@ TEST_F(SettingsDialog, LaysOutEveryControlInItsRectangleWithNamesAndTheTabOrder)
   EXPECT_EQ(view_->get_default_widget(), nullptr);  // Enter does nothing special
   EXPECT_EQ(view_->entry("txtName").get_text(), "山田");
   EXPECT_EQ(view_->entry("txtPWD").get_visibility(), true);  // shown in clear
+  // A paste of several lines keeps the first, so no value can break the file's lines.
+  Gtk::Entry& mail = view_->entry("txtMail");
+  mail.set_text("");
+  gdk_clipboard_set_text(mail.get_clipboard()->gobj(), "first@example.jp\r\nsecond");
+  g_signal_emit_by_name(gtk_editable_get_delegate(GTK_EDITABLE(mail.gobj())), "paste-clipboard");
+  EXPECT_TRUE(WaitUntil([&] { return !mail.get_text().empty(); }, 10s));
+  EXPECT_EQ(std::string(mail.get_text()), "first@example.jp");
   const bool ticked[] = {true, false, true, true, false, true};
   for (std::size_t i = 0; i < kRoomCount; ++i)
     EXPECT_EQ(view_->check(i).get_active(), ticked[i]) << RoomTable[i].SettingsCheckBox;

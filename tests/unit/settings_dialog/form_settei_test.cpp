@@ -108,6 +108,7 @@ TEST_F(FormSetteiTest, SavingTakesTheFieldsAsTyped) {
   Open();
   txtName.SetText("");
   txtPWD.SetText(" 空白も ");
+  txtMail.SetText("two@example.jp\r\nlines");  // would shift every later line
   txtURL.SetText("http://example.jp/~yamada/");
   checks[0].value = 0;
   checks[1].value = 1;
@@ -116,6 +117,7 @@ TEST_F(FormSetteiTest, SavingTakesTheFieldsAsTyped) {
   ASSERT_EQ(lines.size(), 11u);
   EXPECT_EQ(lines[0], "");
   EXPECT_EQ(lines[1], " 空白も ");
+  EXPECT_EQ(lines[2], "two@example.jp");
   EXPECT_EQ(lines[3], "http://example.jp/~yamada/");
   EXPECT_EQ(lines[5], " 0 ");
   EXPECT_EQ(lines[6], " 1 ");
