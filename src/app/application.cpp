@@ -1,15 +1,23 @@
 #include "app/application.h"
 
+#include "chat/form_chat_view.h"
 #include "settings_dialog/form_settei_view.h"
 
 namespace nobaru::app {
 
-Application::Application(Endpoints endpoints, main_window::FolderChoice folder)
+Application::Application(Endpoints endpoints, main_window::FolderChoice folder,
+                         chat::ChatPorts chat_ports)
     : endpoints_(std::move(endpoints)),
       folder_(std::move(folder)),
       toolkit_(Gtk::Application::create("jp.nobaru.client", Gio::Application::Flags::NON_UNIQUE)),
-      services_(platform::ProgramGate()) {
+      services_(platform::ProgramGate()),
+      chat_ports_(chat_ports) {
   toolkit_->signal_activate().connect([this] { MakeMainWindow(); });
+  // The chat reads its name from the main window's folder; it outlives the main window.
+  make_chat_ = [this]() -> std::unique_ptr<Gtk::Window> {
+    return std::make_unique<chat::FormChatView>(main_ ? main_->form().Path_Name : std::string(),
+                                                services_, chat_ports_);
+  };
   make_settei_ = [this]() -> std::unique_ptr<Gtk::Window> {
     // The main window has found the program folder at its load, before any click.
     return std::make_unique<settings_dialog::FormSetteiView>(
@@ -26,6 +34,11 @@ Application::~Application() {
 
 int Application::Run(int argc, char* argv[]) { return toolkit_->run(argc, argv); }
 
+void Application::Start() {
+  toolkit_->register_application();
+  toolkit_->activate();
+}
+
 void Application::MakeMainWindow() {
   if (main_) return;
   main_ = std::make_unique<main_window::FormMainView>(
@@ -41,9 +54,10 @@ void Application::CloseMain() {
 }
 
 void Application::CloseAll() {
+  CloseMain();
+  // As their close boxes do: the program ends when the last one has gone.
   if (settei_) settei_->close();
   if (chat_) chat_->close();
-  CloseMain();
 }
 
 void Application::ShowSettei() { ShowSingle(settei_, make_settei_); }
@@ -63,9 +77,12 @@ void Application::ShowSingle(std::unique_ptr<Gtk::Window>& slot, const WindowFac
     });
     window->signal_hide().connect([this, &slot, window] {
       if (main_ && main_->is_visible()) main_->OwnWindowClosed();
-      // Not from inside its own signal: the window goes once the toolkit is done with it.
-      Glib::signal_idle().connect_once([&slot, window] {
-        if (slot.get() == window) slot.reset();
+      // Not from inside its own signal: the window goes once the toolkit is done with it,
+      // and not under a handler of its own that waits in a nested loop.
+      Glib::signal_idle().connect_once([this, &slot, window] {
+        services_.gate.Post([&slot, window] {
+          if (slot.get() == window) slot.reset();
+        });
       });
     });
   }

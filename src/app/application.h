@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "chat/form_chat.h"
 #include "core/room_table.h"
 #include "main_window/form_main_view.h"
 #include "main_window/program_folder.h"
@@ -17,18 +19,26 @@ namespace nobaru::app {
 // when closed. The program ends when its last window has closed.
 class Application {
  public:
-  Application(Endpoints endpoints, main_window::FolderChoice folder);
+  // `chat_ports` other than the fixed pair only for tests, which bind free ports.
+  Application(Endpoints endpoints, main_window::FolderChoice folder,
+              chat::ChatPorts chat_ports = {});
   ~Application();
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
   // Runs until the last window has closed; the exit status.
   int Run(int argc, char* argv[]);
+  // Makes the main window without running the loop: for tests, which run it themselves.
+  void Start();
+  // The windows the toolkit keeps the program running for.
+  std::vector<Gtk::Window*> Windows() const { return toolkit_->get_windows(); }
+  main_window::FormMainView* MainWindow() const { return main_.get(); }
+  Gtk::Window* ChatWindow() const { return chat_.get(); }
+  Gtk::Window* SetteiWindow() const { return settei_.get(); }
 
   // Closes the main window as its close box does; also before it stands (a signal at start).
   void CloseMain();
-  // Ends the program as logging out does: every window closes as its close box does, so
-  // an open dialog cannot keep the program alive.
+  // Closes every window as its close box does (logging out, Ctrl+C).
   void CloseAll();
 
   // Shows formSettei / formChat modeless without an owner, or brings the open one forward.
@@ -37,10 +47,6 @@ class Application {
 
   // Ends every wait under way.
   void CancelAll() { services_.CancelAll(); }
-
-  // The windows while they stand, else null; tests drive them here.
-  main_window::FormMainView* main_view() { return main_.get(); }
-  Gtk::Window* settei_window() { return settei_.get(); }
 
  private:
   using WindowFactory = std::function<std::unique_ptr<Gtk::Window>()>;
@@ -54,6 +60,7 @@ class Application {
   std::unique_ptr<main_window::FormMainView> main_;
   std::unique_ptr<Gtk::Window> settei_, chat_;
   WindowFactory make_settei_, make_chat_;
+  chat::ChatPorts chat_ports_;
   bool close_requested_ = false;
 };
 

@@ -161,76 +161,64 @@ TEST_F(SettingsDialog, AFailedSaveIsSaidAndTheDialogStaysWithWhatWasTyped) {
 
 // The whole program in this process: 設定 opens the dialog from the main window, a second
 // press only brings it forward, a save reaches the main window when the dialog closes.
-TEST(SettingsDialogInTheApplication, ASaveReachesTheMainWindowAtOnce) {
+TEST(SettingsDialogInTheProgram, ASaveReachesTheMainWindowAtOnce) {
   testing::BoardProcess board;
   const std::string dir = MakeTempDir("nobaru-app-settei-XXXXXX");
   PutIni(dir, kStored);
   const std::string& sites = board.SitesUrl();
-  app::Application app(Endpoints{board.BoardUrl(), sites + "home/", sites + "help/",
-                                 sites + "searchhelp/", sites + "radio/", sites + "show/",
-                                 sites + "system/mrcamlink/index.cgi?action=listview&cate=8_2"},
-                       main_window::FolderChoice{dir, "", "", ""});
-
-  auto body = [&] {
-    ASSERT_TRUE(WaitUntil([&] { return app.main_view() && app.main_view()->get_mapped(); }, 20s));
-    main_window::FormMainView& main = *app.main_view();
+  {
+    app::Application program(
+        Endpoints{board.BoardUrl(), sites + "home/", sites + "help/", sites + "searchhelp/",
+                  sites + "radio/", sites + "show/",
+                  sites + "system/mrcamlink/index.cgi?action=listview&cate=8_2"},
+        main_window::FolderChoice{dir, "", "", ""});
+    program.Start();
+    ASSERT_NE(program.MainWindow(), nullptr);
+    main_window::FormMainView& main = *program.MainWindow();
+    ASSERT_TRUE(WaitUntil([&] { return !platform::ProgramGate().Busy(); }, 10s));
     EXPECT_EQ(main.form().handle, "山田");
+    auto settei = [&] { return dynamic_cast<FormSetteiView*>(program.SetteiWindow()); };
 
     Click(main.button("cmdOpenSettei"));
-    auto* settei = dynamic_cast<FormSetteiView*>(app.settei_window());
-    ASSERT_NE(settei, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return settei->get_mapped(); }, 10s));
-    EXPECT_EQ(settei->entry("txtName").get_text(), "山田");
+    FormSetteiView* dialog = settei();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->is_visible());
+    EXPECT_EQ(std::string(dialog->entry("txtName").get_text()), "山田");
 
     // Pressing 設定 again brings the same dialog forward, edits and all.
-    settei->entry("txtName").set_text("新しい名前");
-    settei->entry("txtURL").set_text("http://example.jp/");
+    dialog->entry("txtName").set_text("新しい名前");
+    dialog->entry("txtURL").set_text("http://example.jp/");
     Click(main.button("cmdOpenSettei"));
-    EXPECT_EQ(app.settei_window(), settei);
-    EXPECT_EQ(settei->entry("txtName").get_text(), "新しい名前");
+    EXPECT_EQ(settei(), dialog);
+    EXPECT_EQ(std::string(dialog->entry("txtName").get_text()), "新しい名前");
 
-    Click(settei->button("cmdSetteiClose"));
+    Click(dialog->button("cmdSetteiClose"));
     EXPECT_TRUE(WaitUntil([&] { return main.form().handle == "新しい名前"; }, 10s));
     EXPECT_EQ(main.form().homepage, "http://example.jp/");
     EXPECT_EQ(main.form().pass, "himitsu");
     EXPECT_EQ(ReadTextLines(dir + "nobaru.ini")[0], "新しい名前");
-    EXPECT_TRUE(WaitUntil([&] { return app.settei_window() == nullptr; }, 10s));
+    EXPECT_TRUE(WaitUntil([&] { return settei() == nullptr; }, 10s));
 
     // Opened again, it reads the file afresh; the close box leaves the file alone.
     const std::string saved = ReadFileBytes(dir + "nobaru.ini");
     Click(main.button("cmdOpenSettei"));
-    settei = dynamic_cast<FormSetteiView*>(app.settei_window());
-    ASSERT_NE(settei, nullptr);
-    EXPECT_EQ(settei->entry("txtName").get_text(), "新しい名前");
-    settei->entry("txtName").set_text("捨てる名前");
-    settei->close();
-    EXPECT_TRUE(WaitUntil([&] { return app.settei_window() == nullptr; }, 10s));
+    dialog = settei();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(std::string(dialog->entry("txtName").get_text()), "新しい名前");
+    dialog->entry("txtName").set_text("捨てる名前");
+    dialog->close();
+    EXPECT_TRUE(WaitUntil([&] { return settei() == nullptr; }, 10s));
     EXPECT_EQ(ReadFileBytes(dir + "nobaru.ini"), saved);
     EXPECT_EQ(main.form().handle, "新しい名前");
 
-    // Left open, it does not keep the program alive at a logout, and saves nothing.
+    // Left open, it does not keep the program running at a logout, and saves nothing.
     Click(main.button("cmdOpenSettei"));
-    ASSERT_NE(app.settei_window(), nullptr);
-    dynamic_cast<FormSetteiView*>(app.settei_window())->entry("txtName").set_text("捨てる名前");
-  };
-
-  Glib::signal_idle().connect_once([&] {
-    body();
-    app.CloseAll();
-  });
-  // Whatever happens above, the program ends.
-  auto guard = Glib::signal_timeout().connect(
-      [&] {
-        ADD_FAILURE() << "the application did not end in time";
-        app.CloseAll();
-        return false;
-      },
-      120000);
-  char name[] = "nobaru_e2e_tests";
-  char* argv[] = {name, nullptr};
-  EXPECT_EQ(app.Run(1, argv), 0);
-  guard.disconnect();
-  EXPECT_EQ(ReadTextLines(dir + "nobaru.ini")[0], "新しい名前");
+    ASSERT_NE(settei(), nullptr);
+    settei()->entry("txtName").set_text("捨てる名前");
+    program.CloseAll();
+    EXPECT_TRUE(WaitUntil([&] { return program.Windows().empty(); }, 20s));
+    EXPECT_EQ(ReadTextLines(dir + "nobaru.ini")[0], "新しい名前");
+  }
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
 }
