@@ -5,11 +5,21 @@
 
 namespace nobaru::app {
 
+namespace {
+// A process runs one program; only tests make several. GLib keeps the first one's object
+// on the session bus for as long as the process lives, so later ones take ids of their own.
+std::string ApplicationId() {
+  static int made = 0;
+  ++made;
+  return made == 1 ? "jp.nobaru.client" : "jp.nobaru.client.instance" + std::to_string(made);
+}
+}  // namespace
+
 Application::Application(Endpoints endpoints, main_window::FolderChoice folder,
                          chat::ChatPorts chat_ports)
     : endpoints_(std::move(endpoints)),
       folder_(std::move(folder)),
-      toolkit_(Gtk::Application::create("jp.nobaru.client", Gio::Application::Flags::NON_UNIQUE)),
+      toolkit_(Gtk::Application::create(ApplicationId(), Gio::Application::Flags::NON_UNIQUE)),
       services_(platform::ProgramGate()),
       chat_ports_(chat_ports) {
   toolkit_->signal_activate().connect([this] { MakeMainWindow(); });
@@ -79,11 +89,14 @@ void Application::ShowSingle(std::unique_ptr<Gtk::Window>& slot, const WindowFac
       if (main_ && main_->is_visible()) main_->OwnWindowClosed();
       // Not from inside its own signal: the window goes once the toolkit is done with it,
       // and not under a handler of its own that waits in a nested loop.
-      Glib::signal_idle().connect_once([this, &slot, window] {
-        services_.gate.Post([&slot, window] {
-          if (slot.get() == window) slot.reset();
-        });
-      });
+      // Both steps end quietly when the program has gone in between (tests end early).
+      Glib::signal_idle().connect_once(sigc::track_object(
+          [this, &slot, window] {
+            services_.gate.Post([&slot, window, life = std::weak_ptr<int>(life_)] {
+              if (!life.expired() && slot.get() == window) slot.reset();
+            });
+          },
+          *window));
     });
   }
   slot->present();

@@ -62,6 +62,8 @@ class Application {
   WindowFactory make_settei_, make_chat_;
   chat::ChatPorts chat_ports_;
   bool close_requested_ = false;
+  // Lets work queued at the program-wide gate see that this program has gone.
+  std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 
 }  // namespace nobaru::app

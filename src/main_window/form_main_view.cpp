@@ -152,8 +152,10 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   signal_close_request().connect(sigc::mem_fun(*this, &FormMainView::OnCloseRequest), false);
 
   // Moving children while the window is being laid out would start another layout.
-  size_probe_.signal_resize().connect(
-      [this](int, int) { Glib::signal_idle().connect_once([this] { FollowWindowSize(); }); });
+  // Bound to the window, so an idle still pending when the window goes is dropped with it.
+  size_probe_.signal_resize().connect([this](int, int) {
+    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &FormMainView::FollowWindowSize));
+  });
 
   // Load, then the first activation that follows it at once.
   Timer1_->SetEnabled(true);
@@ -345,9 +347,11 @@ void FormMainView::TellUser(const std::string& message, bool offer_quit) {
     if (response == kQuit) close();
   });
   // The start-up runs before the window is shown; the notice must come up above it.
-  Glib::signal_idle().connect_once([this] {
-    if (notice_) notice_->present();
-  });
+  Glib::signal_idle().connect_once(sigc::track_object(
+      [this] {
+        if (notice_) notice_->present();
+      },
+      *this));
 }
 
 void FormMainView::MoveTopLeft() {
@@ -379,7 +383,8 @@ bool FormMainView::OnCloseRequest() {
     SaveWindowSize();
     closed_ = true;
     // Not from inside the close request that may be running: GTK ignores a nested close.
-    Glib::signal_idle().connect_once([this] { close(); });
+    // Bound to the window: a test may destroy it before the loop runs again.
+    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &FormMainView::close));
   });
   return true;
 }
