@@ -152,7 +152,6 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   signal_close_request().connect(sigc::mem_fun(*this, &FormMainView::OnCloseRequest), false);
 
   // Moving children while the window is being laid out would start another layout.
-  // Bound to the window, so an idle still pending when the window goes is dropped with it.
   size_probe_.signal_resize().connect([this](int, int) {
     Glib::signal_idle().connect_once(sigc::mem_fun(*this, &FormMainView::FollowWindowSize));
   });
@@ -347,12 +346,15 @@ void FormMainView::TellUser(const std::string& message, bool offer_quit) {
     if (response == kQuit) close();
   });
   // The start-up runs before the window is shown; the notice must come up above it.
-  Glib::signal_idle().connect_once(sigc::track_object(
-      [this] {
-        if (notice_) notice_->present();
-      },
-      *this));
+  Glib::signal_idle().connect_once(sigc::mem_fun(*this, &FormMainView::PresentNotice));
 }
+
+// Idle work is bound as members, so it never runs on a window that is gone.
+void FormMainView::PresentNotice() {
+  if (notice_) notice_->present();
+}
+
+void FormMainView::CloseNow() { close(); }
 
 void FormMainView::MoveTopLeft() {
 #ifdef GDK_WINDOWING_X11
@@ -383,8 +385,7 @@ bool FormMainView::OnCloseRequest() {
     SaveWindowSize();
     closed_ = true;
     // Not from inside the close request that may be running: GTK ignores a nested close.
-    // Bound to the window: a test may destroy it before the loop runs again.
-    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &FormMainView::close));
+    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &FormMainView::CloseNow));
   });
   return true;
 }

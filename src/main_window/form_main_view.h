@@ -52,6 +52,8 @@ class FormMainView : public Gtk::ApplicationWindow {
   void RestoreWindowSize();
   void SaveWindowSize();
   void MoveTopLeft();
+  void PresentNotice();
+  void CloseNow();
   void MarkDateBox();
   void TellUser(const std::string& message, bool offer_quit = false);
   bool OnCloseRequest();
