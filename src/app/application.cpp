@@ -1,14 +1,25 @@
 #include "app/application.h"
 
 #include "chat/form_chat_view.h"
+#include "settings_dialog/form_settei_view.h"
 
 namespace nobaru::app {
+
+namespace {
+// A process runs one program; only tests make several. GLib keeps the first one's object
+// on the session bus for as long as the process lives, so later ones take ids of their own.
+std::string ApplicationId() {
+  static int made = 0;
+  ++made;
+  return made == 1 ? "jp.nobaru.client" : "jp.nobaru.client.instance" + std::to_string(made);
+}
+}  // namespace
 
 Application::Application(Endpoints endpoints, main_window::FolderChoice folder,
                          chat::ChatPorts chat_ports)
     : endpoints_(std::move(endpoints)),
       folder_(std::move(folder)),
-      toolkit_(Gtk::Application::create("jp.nobaru.client", Gio::Application::Flags::NON_UNIQUE)),
+      toolkit_(Gtk::Application::create(ApplicationId(), Gio::Application::Flags::NON_UNIQUE)),
       services_(platform::ProgramGate()),
       chat_ports_(chat_ports) {
   toolkit_->signal_activate().connect([this] { MakeMainWindow(); });
@@ -16,6 +27,11 @@ Application::Application(Endpoints endpoints, main_window::FolderChoice folder,
   make_chat_ = [this]() -> std::unique_ptr<Gtk::Window> {
     return std::make_unique<chat::FormChatView>(main_ ? main_->form().Path_Name : std::string(),
                                                 services_, chat_ports_);
+  };
+  make_settei_ = [this]() -> std::unique_ptr<Gtk::Window> {
+    // The main window has found the program folder at its load, before any click.
+    return std::make_unique<settings_dialog::FormSetteiView>(
+        services_.gate, main_ ? main_->form().Path_Name : std::string());
   };
 }
 
@@ -58,6 +74,8 @@ void Application::ShowSettei() { ShowSingle(settei_, make_settei_); }
 void Application::ShowChat() { ShowSingle(chat_, make_chat_); }
 
 void Application::ShowSingle(std::unique_ptr<Gtk::Window>& slot, const WindowFactory& make) {
+  // Closed a moment ago and only waiting to go: showing it again means a fresh one.
+  if (slot && !slot->get_visible()) slot.reset();
   if (!slot) {
     if (!make) return;
     slot = make();
@@ -67,12 +85,18 @@ void Application::ShowSingle(std::unique_ptr<Gtk::Window>& slot, const WindowFac
     window->property_is_active().signal_changed().connect([this, window] {
       if (window->is_active() && main_) main_->NoteOwnWindowActivated();
     });
-    window->signal_hide().connect([this, &slot] {
+    window->signal_hide().connect([this, &slot, window] {
       if (main_ && main_->is_visible()) main_->OwnWindowClosed();
       // Not from inside its own signal: the window goes once the toolkit is done with it,
       // and not under a handler of its own that waits in a nested loop.
-      Glib::signal_idle().connect_once(
-          [this, &slot] { services_.gate.Post([&slot] { slot.reset(); }); });
+      // Both steps end quietly when the program has gone in between (tests end early).
+      Glib::signal_idle().connect_once(sigc::track_object(
+          [this, &slot, window] {
+            services_.gate.Post([&slot, window, life = std::weak_ptr<int>(life_)] {
+              if (!life.expired() && slot.get() == window) slot.reset();
+            });
+          },
+          *window));
     });
   }
   slot->present();

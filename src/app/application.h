@@ -34,6 +34,7 @@ class Application {
   std::vector<Gtk::Window*> Windows() const { return toolkit_->get_windows(); }
   main_window::FormMainView* MainWindow() const { return main_.get(); }
   Gtk::Window* ChatWindow() const { return chat_.get(); }
+  Gtk::Window* SetteiWindow() const { return settei_.get(); }
 
   // Closes the main window as its close box does; also before it stands (a signal at start).
   void CloseMain();
@@ -61,6 +62,8 @@ class Application {
   WindowFactory make_settei_, make_chat_;
   chat::ChatPorts chat_ports_;
   bool close_requested_ = false;
+  // Lets work queued at the program-wide gate see that this program has gone.
+  std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 
 }  // namespace nobaru::app

@@ -27,6 +27,12 @@ struct SettingsValues {
 
 inline constexpr const char* kSettingsFileName = "nobaru.ini";
 
+// The identity shown and written where the file holds none yet.
+inline constexpr const char* kDefaultHandle = "変更してください";
+inline constexpr const char* kDefaultPass = "要設定";
+inline constexpr const char* kDefaultMail = "メールアドレス";
+inline constexpr const char* kDefaultHomepage = "任意です";
+
 // Reads the file into `values` line by line. Throws Failure when the file is missing
 // or ends before its eleventh line; the values read before that keep their new text.
 // Lines after the eleventh are ignored.

@@ -61,10 +61,10 @@ struct FormMainServices {
 };
 
 // Texts the identity falls back to when the settings cannot be read at start-up.
-inline constexpr const char* kDefaultHandle = "変更してください";
-inline constexpr const char* kDefaultPass = "要設定";
-inline constexpr const char* kDefaultMail = "メールアドレス";
-inline constexpr const char* kDefaultHomepage = "任意です";
+using nobaru::kDefaultHandle;
+using nobaru::kDefaultHomepage;
+using nobaru::kDefaultMail;
+using nobaru::kDefaultPass;
 
 // The bar value for a progress report: the ratio in percent, halves to even, at most 99.
 int ProgressValue(std::int32_t progress, std::int32_t progress_max);
@@ -90,6 +90,12 @@ class FormMain {
   void commandUpdate_Click();
   void commandStop_Click();
   void WB1_ProgressChange(std::int32_t progress, std::int32_t progress_max);
+
+  // The tools between the panes: clipboard and thread number.
+  void cmdCopyUrl_Click();
+  void commandInyou_Click();
+  void commandMSGNoClear_Click();
+  void cmdShowSled_Click();
 
   // Room selection: the click on the room button of RoomTable row `row`.
   void RoomButton_Click(std::size_t row);

@@ -201,10 +201,14 @@ class Clock : public platform::Clock {
 class Clipboard : public platform::Clipboard {
  public:
   void Clear() override { text.clear(); }
-  std::string GetText() override { return text; }
+  std::string GetText() override {
+    if (fail_read) throw Failure("the clipboard did not answer");
+    return text;
+  }
   void SetText(const std::string& t) override { text = t; }
   void Cancel() override {}
   std::string text;
+  bool fail_read = false;
 };
 
 class Button : public platform::Button {

@@ -21,6 +21,7 @@ GdkClipboard* DisplayClipboard() {
 struct Read {
   NestedWait wait;
   std::string text;
+  bool cancelled = false;
   bool abandoned = false;
 };
 
@@ -28,9 +29,14 @@ void OnReadText(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<std::shared_ptr<Read>> holder(static_cast<std::shared_ptr<Read>*>(data));
   Read& read = **holder;
   // No text (or an image, or nothing at all) is an empty text, not a failure.
-  if (char* text = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, nullptr)) {
+  GError* error = nullptr;
+  if (char* text = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, &error)) {
     read.text = text;
     g_free(text);
+  }
+  if (error) {
+    read.cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    g_error_free(error);
   }
   if (!read.abandoned) read.wait.Finish();
 }
@@ -59,7 +65,9 @@ std::string GdkClipboardAdapter::GetText() {
     g_cancellable_cancel(cancellable);
   }
   pending_.End(cancellable);
-  return done ? read->text : std::string();
+  if (!done) throw Failure("the clipboard did not answer in time");
+  if (read->cancelled) throw Failure("the clipboard read was cancelled");
+  return read->text;
 }
 
 void GdkClipboardAdapter::Cancel() { pending_.CancelAll(); }

@@ -1,0 +1,35 @@
+// The tools in the strip between the panes: copy the address, quote the clipboard text,
+// clear the thread number, open a thread by number.
+
+#include "board/clipboard_tools.h"
+#include "core/failure.h"
+#include "main_window/form_main.h"
+
+namespace nobaru::main_window {
+
+void FormMain::cmdCopyUrl_Click() {
+  const std::string u = board::CopyUrlText(c_.WB1.LocationURL());
+  s_.clipboard.Clear();
+  s_.clipboard.SetText(u);
+}
+
+void FormMain::commandInyou_Click() {
+  std::string text;
+  try {
+    text = s_.clipboard.GetText();
+  } catch (const Failure&) {
+    // Quoting an unread text would replace what the user copied with a bare ">>".
+    c_.textURL.SetText("クリップボードを読めませんでした（引用符号は付けていません）");
+    return;
+  }
+  s_.clipboard.Clear();
+  s_.clipboard.SetText(board::QuoteText(text));
+}
+
+void FormMain::commandMSGNoClear_Click() { c_.textMSGNo.SetText(""); }
+
+void FormMain::cmdShowSled_Click() {
+  c_.WB1.Navigate(board::KunedoThreadUrl(endpoints_.BoardBaseUrl, c_.textMSGNo.Text()));
+}
+
+}  // namespace nobaru::main_window
