@@ -294,6 +294,8 @@ void FormMainView::Build() {
     auto e = std::make_unique<Gtk::Entry>();
     e->set_name(std::string(spec.name));
     e->set_editable(spec.editable);
+    // A pasted line break would shift the lines of nobaru.ini.
+    e->property_truncate_multiline() = true;
     platform::gtk::SetAccessibleName(*e, std::string(spec.accessible_name));
     if (!spec.style.empty()) e->add_css_class(std::string(spec.style));
     Place(*e, spec.rect, spec.name == "textURL" ? Stretch::Width : Stretch::Keep);
