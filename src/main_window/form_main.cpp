@@ -12,6 +12,7 @@ namespace nobaru::main_window {
 
 namespace {
 constexpr std::size_t kKunedo = 3;
+constexpr int kFirstStartDaysBack = 7;
 static_assert(RoomTable[kKunedo].RoomKey == "kunedo");
 }  // namespace
 
@@ -89,10 +90,14 @@ void FormMain::Form_Load() {
     if (s_.move_top_left) s_.move_top_left();
     // A first start has no settings yet: the default identity stands in and the closing
     // write creates the file. A file that is there but unreadable stops the start-up.
-    if (std::filesystem::exists(Path_Name + kSettingsFileName))
+    if (std::filesystem::exists(Path_Name + kSettingsFileName)) {
       LoadSettei();
-    else
+    } else {
       SetDefaultIdentity();
+      // With no date the board's search answers with an error: a week back makes the
+      // first list show the recent threads.
+      last_access = DateDaysBefore(s_.clock.Now(), kFirstStartDaysBack);
+    }
     c_.WB1.Navigate(endpoints_.HelpSiteBaseUrl + "index.htm");
     c_.WB2.Navigate(endpoints_.HelpSiteBaseUrl + "index2.htm");
     c_.textLast_Access.SetText(LastAccessText(last_access));
