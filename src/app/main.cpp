@@ -5,12 +5,13 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "app/application.h"
+#include "app/start_message.h"
 #include "core/version.h"
+#include "main_window/data_dir.h"
 
 namespace {
 
@@ -28,11 +29,8 @@ constexpr const char* kUsage =
     "NOBARU_SEARCH_HELP_BASE_URL, NOBARU_RADIO_SITE_URL, NOBARU_SHOW_SITE_URL,\n"
     "NOBARU_LIVE_CAM_DIRECTORY_URL.\n";
 
-std::string ExecutableDir() {
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : exe.parent_path().string();
-}
+constexpr const char* kNoDataMessage =
+    "のばるのデータファイルが見つからないため、起動できません。インストールし直してください。";
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
@@ -48,7 +46,8 @@ gboolean CloseOnSignal(gpointer data) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  nobaru::main_window::FolderChoice folder{"", ExecutableDir(), Env("XDG_DATA_HOME"), Env("HOME")};
+  nobaru::main_window::FolderChoice folder{"", nobaru::main_window::ExecutableDir(),
+                                           Env("XDG_DATA_HOME"), Env("HOME")};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -73,6 +72,15 @@ int main(int argc, char* argv[]) {
     return 2;
   }
 
+  // Started from the menu there is no terminal to read stderr: say it in a window too.
+  if (const auto data = nobaru::main_window::FindDataDir(nobaru::main_window::DataDirHere());
+      !data.problem.empty()) {
+    std::cerr << "nobaru: " << data.problem << '\n';
+    nobaru::app::ShowStartMessage(std::string(kNoDataMessage) + "\n\n" + data.problem);
+    return 1;
+  }
+
+  Gtk::Window::set_default_icon_name(nobaru::kAppId);
   nobaru::app::Application app(endpoints, folder);
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, &CloseOnSignal, &app);
   char* app_argv[] = {argv[0], nullptr};
