@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/application.h"
+#include "app/folder_claim.h"
 #include "app/start_message.h"
 #include "core/version.h"
 #include "main_window/data_dir.h"
@@ -23,6 +24,9 @@ constexpr const char* kUsage =
     "              else $XDG_DATA_HOME/nobaru, else ~/.local/share/nobaru)\n"
     "  --help      show this text\n"
     "  --version   show the version\n"
+    "\n"
+    "One のばる runs per folder: starting it again on the same folder brings the\n"
+    "running window to the front.\n"
     "\n"
     "Each board address can be overridden with an environment variable:\n"
     "NOBARU_BOARD_BASE_URL, NOBARU_HOME_SITE_BASE_URL, NOBARU_HELP_SITE_BASE_URL,\n"
@@ -80,8 +84,11 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 
+  nobaru::app::FolderClaim claim(folder);
+  if (!claim.Ours()) return claim.HandOver();
   Gtk::Window::set_default_icon_name(nobaru::kAppId);
   nobaru::app::Application app(endpoints, folder);
+  claim.AnswerLaterStarts();
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, &CloseOnSignal, &app);
   char* app_argv[] = {argv[0], nullptr};
   return app.Run(1, app_argv);
