@@ -1,13 +1,22 @@
 #include "app/application.h"
 
+#include "chat/form_chat_view.h"
+
 namespace nobaru::app {
 
-Application::Application(Endpoints endpoints, main_window::FolderChoice folder)
+Application::Application(Endpoints endpoints, main_window::FolderChoice folder,
+                         chat::ChatPorts chat_ports)
     : endpoints_(std::move(endpoints)),
       folder_(std::move(folder)),
       toolkit_(Gtk::Application::create("jp.nobaru.client", Gio::Application::Flags::NON_UNIQUE)),
-      services_(platform::ProgramGate()) {
+      services_(platform::ProgramGate()),
+      chat_ports_(chat_ports) {
   toolkit_->signal_activate().connect([this] { MakeMainWindow(); });
+  // The chat reads its name from the main window's folder; it outlives the main window.
+  make_chat_ = [this]() -> std::unique_ptr<Gtk::Window> {
+    return std::make_unique<chat::FormChatView>(main_ ? main_->form().Path_Name : std::string(),
+                                                services_, chat_ports_);
+  };
 }
 
 Application::~Application() {
@@ -18,6 +27,11 @@ Application::~Application() {
 }
 
 int Application::Run(int argc, char* argv[]) { return toolkit_->run(argc, argv); }
+
+void Application::Start() {
+  toolkit_->register_application();
+  toolkit_->activate();
+}
 
 void Application::MakeMainWindow() {
   if (main_) return;
@@ -31,6 +45,13 @@ void Application::MakeMainWindow() {
 void Application::CloseMain() {
   close_requested_ = true;
   if (main_) main_->close();
+}
+
+void Application::CloseAll() {
+  CloseMain();
+  // As their close boxes do: the program ends when the last one has gone.
+  if (settei_) settei_->close();
+  if (chat_) chat_->close();
 }
 
 void Application::ShowSettei() { ShowSingle(settei_, make_settei_); }
@@ -48,8 +69,10 @@ void Application::ShowSingle(std::unique_ptr<Gtk::Window>& slot, const WindowFac
     });
     window->signal_hide().connect([this, &slot] {
       if (main_ && main_->is_visible()) main_->OwnWindowClosed();
-      // Not from inside its own signal: the window goes once the toolkit is done with it.
-      Glib::signal_idle().connect_once([&slot] { slot.reset(); });
+      // Not from inside its own signal: the window goes once the toolkit is done with it,
+      // and not under a handler of its own that waits in a nested loop.
+      Glib::signal_idle().connect_once(
+          [this, &slot] { services_.gate.Post([&slot] { slot.reset(); }); });
     });
   }
   slot->present();

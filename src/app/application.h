@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "chat/form_chat.h"
 #include "core/room_table.h"
 #include "main_window/form_main_view.h"
 #include "main_window/program_folder.h"
@@ -17,16 +19,26 @@ namespace nobaru::app {
 // when closed. The program ends when its last window has closed.
 class Application {
  public:
-  Application(Endpoints endpoints, main_window::FolderChoice folder);
+  // `chat_ports` other than the fixed pair only for tests, which bind free ports.
+  Application(Endpoints endpoints, main_window::FolderChoice folder,
+              chat::ChatPorts chat_ports = {});
   ~Application();
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
   // Runs until the last window has closed; the exit status.
   int Run(int argc, char* argv[]);
+  // Makes the main window without running the loop: for tests, which run it themselves.
+  void Start();
+  // The windows the toolkit keeps the program running for.
+  std::vector<Gtk::Window*> Windows() const { return toolkit_->get_windows(); }
+  main_window::FormMainView* MainWindow() const { return main_.get(); }
+  Gtk::Window* ChatWindow() const { return chat_.get(); }
 
   // Closes the main window as its close box does; also before it stands (a signal at start).
   void CloseMain();
+  // Closes every window as its close box does (logging out, Ctrl+C).
+  void CloseAll();
 
   // Shows formSettei / formChat modeless without an owner, or brings the open one forward.
   void ShowSettei();
@@ -47,6 +59,7 @@ class Application {
   std::unique_ptr<main_window::FormMainView> main_;
   std::unique_ptr<Gtk::Window> settei_, chat_;
   WindowFactory make_settei_, make_chat_;
+  chat::ChatPorts chat_ports_;
   bool close_requested_ = false;
 };
 

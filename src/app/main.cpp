@@ -41,9 +41,9 @@ std::string Env(const char* name) {
   return v ? v : "";
 }
 
-// Logging out or Ctrl+C runs the same closing sequence as the close box.
+// Logging out or Ctrl+C runs the same closing sequence as the close boxes.
 gboolean CloseOnSignal(gpointer data) {
-  static_cast<nobaru::app::Application*>(data)->CloseMain();
+  static_cast<nobaru::app::Application*>(data)->CloseAll();
   return G_SOURCE_CONTINUE;
 }
 

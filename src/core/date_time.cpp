@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <regex>
 
 namespace nobaru {
 
@@ -35,6 +36,11 @@ DateTime LocalNow() {
   std::tm tm{};
   localtime_r(&t, &tm);
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+bool LooksLikeDateText(const std::string& text) {
+  static const std::regex kShape(R"(\d{4}/\d{2}/\d{2}( \d{1,2}:\d{2}(:\d{2})?)?)");
+  return std::regex_match(text, kShape);
 }
 
 }  // namespace nobaru

@@ -18,6 +18,11 @@ std::string ClockText(const DateTime& dt);
 // The calendar date `days` days before dt's date, at midnight: the time of day is dropped.
 DateTime DateDaysBefore(const DateTime& dt, int days);
 
+// Whether a typed last-access text has the shape the board's search understands:
+// yyyy/mm/dd, optionally followed by a time H:mm or H:mm:ss. Only a hint for the user:
+// the request is built from whatever was typed.
+bool LooksLikeDateText(const std::string& text);
+
 // The current local date and time of this machine.
 DateTime LocalNow();
 

@@ -39,6 +39,13 @@ struct LabelSpec {
   std::string_view style;
 };
 
+// A window made larger than its design gives the extra room to the panes: the upper one
+// takes its share of the height, the strip between them and everything below move down
+// by that share, and the right-hand column (and the right part of the strip) moves with
+// the right edge. At the design size every control keeps its rectangle.
+enum class Stretch { Keep, Width, UpperPane, LowerPane };
+TwipRect GrownRect(const TwipRect& design, Stretch stretch, int extra_width, int extra_height);
+
 inline constexpr TwipRect kWB1Rect{120, 360, 11775, 6975};
 inline constexpr TwipRect kWB2Rect{120, 7800, 11775, 2895};
 inline constexpr TwipRect kStripRect{120, 7320, 14535, 495};

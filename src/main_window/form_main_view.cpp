@@ -2,6 +2,9 @@
 
 #include <iostream>
 
+#include <iostream>
+
+#include "core/text_file.h"
 #include "core/version.h"
 #include "main_window/data_dir.h"
 #include "platform/gtk/twips.h"
@@ -43,7 +46,10 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   viewport_.set_propagate_natural_height(false);
   viewport_.set_size_request(Px(kClientWidth), Px(kClientHeight));
   viewport_.set_child(fixed_);
-  set_child(viewport_);
+  overlay_.set_child(size_probe_);
+  overlay_.add_overlay(viewport_);
+  overlay_.set_measure_overlay(viewport_, true);
+  set_child(overlay_);
 
   wb1_ = std::make_unique<platform::gtk::WebKitPane>(gate_);
   wb2_ = std::make_unique<platform::gtk::WebKitPane>(gate_);
@@ -102,7 +108,9 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
                                  .move_top_left = [this] { MoveTopLeft(); },
                                  .close_window = [this] { close(); },
                                  .show_settei = std::move(show_settei),
-                                 .show_chat = std::move(show_chat)};
+                                 .show_chat = std::move(show_chat),
+                                 .tell_user = [this](const std::string& m) { TellUser(m); },
+                                 .offer_quit = [this](const std::string& m) { TellUser(m, true); }};
   form_ = std::make_unique<FormMain>(controls, std::move(form_services), std::move(endpoints),
                                      std::move(folder));
 
@@ -131,6 +139,7 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
     gate_.Post([this] { form_->commandStop_Click(); });
   });
   entry("textLast_Access").signal_changed().connect([this] {
+    MarkDateBox();
     gate_.Post([this] { form_->textLast_Access_Change(); });
   });
   property_is_active().signal_changed().connect([this] {
@@ -140,10 +149,17 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   });
   signal_close_request().connect(sigc::mem_fun(*this, &FormMainView::OnCloseRequest), false);
 
+  // Moving children while the window is being laid out would start another layout.
+  size_probe_.signal_resize().connect(
+      [this](int, int) { Glib::signal_idle().connect_once([this] { FollowWindowSize(); }); });
+
   // Load, then the first activation that follows it at once.
   Timer1_->SetEnabled(true);
   timUpdate_->SetEnabled(true);
-  gate_.Post([this] { form_->Form_Load(); });
+  gate_.Post([this] {
+    form_->Form_Load();
+    RestoreWindowSize();
+  });
   gate_.Post([this] { form_->Form_Activate(); });
 }
 
@@ -159,9 +175,61 @@ Gtk::Button& FormMainView::button(std::string_view name) { return *buttons_.find
 Gtk::Entry& FormMainView::entry(std::string_view name) { return *entries_.find(name)->second; }
 Gtk::Label& FormMainView::label(std::string_view name) { return *labels_.find(name)->second; }
 
-void FormMainView::Place(Gtk::Widget& widget, const TwipRect& r) {
+void FormMainView::Place(Gtk::Widget& widget, const TwipRect& r, Stretch stretch) {
   widget.set_size_request(Px(r.width), Px(r.height));
   fixed_.put(widget, TwipsToPixels(r.left), TwipsToPixels(r.top));
+  placed_.push_back({&widget, r, stretch});
+}
+
+namespace {
+// The window's own size, kept apart from nobaru.ini, whose eleven lines stay as they are.
+constexpr const char* kWindowSizeFile = "window.ini";
+}  // namespace
+
+void FormMainView::RestoreWindowSize() {
+  const std::string& folder = form_->Path_Name;
+  if (folder.empty()) return;
+  try {
+    const auto lines = ReadTextLines(folder + kWindowSizeFile);
+    if (lines.size() < 2) return;
+    const int width = std::stoi(lines[0]), height = std::stoi(lines[1]);
+    // Never below the design size, never absurd.
+    if (width >= Px(kClientWidth) && height >= Px(kClientHeight) && width <= 16384 &&
+        height <= 16384)
+      set_default_size(width, height);
+  } catch (const std::exception&) {
+    // No size kept yet, or not ours to read: the design size stands.
+  }
+}
+
+void FormMainView::SaveWindowSize() {
+  const std::string& folder = form_->Path_Name;
+  if (folder.empty() || get_width() <= 0) return;
+  try {
+    WriteTextLines(folder + kWindowSizeFile,
+                   {std::to_string(get_width()), std::to_string(get_height())});
+  } catch (const Failure& e) {
+    std::cerr << "nobaru: the window size was not kept: " << e.what() << '\n';
+  }
+}
+
+void FormMainView::FollowWindowSize() {
+  const int width = viewport_.get_width(), height = viewport_.get_height();
+  if (width <= 0 || height <= 0) return;
+  if (width == laid_out_width_ && height == laid_out_height_) return;
+  laid_out_width_ = width;
+  laid_out_height_ = height;
+  const int extra_width = width * platform::gtk::kTwipsPerPixel - kClientWidth;
+  const int extra_height = height * platform::gtk::kTwipsPerPixel - kClientHeight;
+  for (const Placed& p : placed_) {
+    const TwipRect r = GrownRect(p.design, p.stretch, extra_width, extra_height);
+    p.widget->set_size_request(Px(r.width), Px(r.height));
+    fixed_.move(*p.widget, TwipsToPixels(r.left), TwipsToPixels(r.top));
+  }
+  // The shown picture moves with the right-hand column; the parked ones stay beyond the edge.
+  for (auto& image : image_controls_)
+    image->SetOffset(GrownRect({kImageRect.left, 0, 0, 0}, Stretch::Keep, extra_width, 0).left -
+                     kImageRect.left);
 }
 
 void FormMainView::Build() {
@@ -176,18 +244,17 @@ void FormMainView::Build() {
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
   // Panes and the strip between them first, so the controls on the strip sit above it.
-  Place(wb1_->Widget(), kWB1Rect);
+  Place(wb1_->Widget(), kWB1Rect, Stretch::UpperPane);
   platform::gtk::SetAccessibleName(wb1_->Widget(), "メインペイン");
-  Place(wb2_->Widget(), kWB2Rect);
+  Place(wb2_->Widget(), kWB2Rect, Stretch::LowerPane);
   platform::gtk::SetAccessibleName(wb2_->Widget(), "サブペイン");
   Shape12_.set_name("Shape12");
-  Place(Shape12_, kStripRect);
+  Place(Shape12_, kStripRect, Stretch::Width);
 
   auto add_button = [this](std::string_view name, std::string_view caption, const TwipRect& rect,
                            std::string_view style) -> Gtk::Button& {
     auto b = std::make_unique<Gtk::Button>(std::string(caption));
     b->set_name(std::string(name));
-    b->set_tooltip_text(std::string(caption));
     if (!style.empty()) b->add_css_class(std::string(style));
     Place(*b, rect);
     return *(buttons_[std::string(name)] = std::move(b));
@@ -207,7 +274,9 @@ void FormMainView::Build() {
     images_[i].set_alternative_text(std::string(room.RoomCaption));
     TwipRect image = kImageRect;
     if (i == kKunedo) image.left = 12000;
-    Place(images_[i], image);
+    // Pictures are moved by the room buttons; the picture control keeps their place.
+    images_[i].set_size_request(Px(image.width), Px(image.height));
+    fixed_.put(images_[i], TwipsToPixels(image.left), TwipsToPixels(image.top));
   }
   for (const ButtonSpec& spec : kButtons)
     add_button(spec.name, spec.caption, spec.rect, spec.style);
@@ -217,7 +286,7 @@ void FormMainView::Build() {
     e->set_editable(spec.editable);
     platform::gtk::SetAccessibleName(*e, std::string(spec.accessible_name));
     if (!spec.style.empty()) e->add_css_class(std::string(spec.style));
-    Place(*e, spec.rect);
+    Place(*e, spec.rect, spec.name == "textURL" ? Stretch::Width : Stretch::Keep);
     entries_[std::string(spec.name)] = std::move(e);
   }
   for (const LabelSpec& spec : kLabels) {
@@ -233,7 +302,7 @@ void FormMainView::Build() {
 
   ProgressBar1_.set_name("ProgressBar1");
   platform::gtk::SetAccessibleName(ProgressBar1_, "読込の進み具合");
-  Place(ProgressBar1_, kProgressBarRect);
+  Place(ProgressBar1_, kProgressBarRect, Stretch::Width);
   chkSaikin_.set_name("chkSaikin");
   auto* saikin_caption = Gtk::make_managed<Gtk::Label>(std::string(kChkSaikinCaption));
   saikin_caption->set_wrap(true);
@@ -246,6 +315,42 @@ void FormMainView::Build() {
   Shape10_.set_name("Shape10");
   platform::gtk::SetAccessibleName(Shape10_, "更新告知ランプ");
   Place(Shape10_, kShape10Rect);
+}
+
+void FormMainView::MarkDateBox() {
+  Gtk::Entry& box = entry("textLast_Access");
+  const std::string text = box.get_text();
+  // An empty box is a first start, not a mistake.
+  if (text.empty() || LooksLikeDateText(text)) {
+    box.remove_css_class("error");
+    box.set_tooltip_text("");
+  } else {
+    box.add_css_class("error");
+    box.set_tooltip_text("2001/01/01 の形で入力してください");
+  }
+}
+
+void FormMainView::TellUser(const std::string& message, bool offer_quit) {
+  constexpr int kQuit = 1;
+  notice_ = std::make_unique<Gtk::MessageDialog>(
+      *this, message, false, offer_quit ? Gtk::MessageType::ERROR : Gtk::MessageType::WARNING,
+      offer_quit ? Gtk::ButtonsType::NONE : Gtk::ButtonsType::OK, false);
+  notice_->set_name("notice");
+  notice_->set_title(kProgramCaption);
+  notice_->set_hide_on_close(true);
+  if (offer_quit) {
+    notice_->add_button("このまま続ける", Gtk::ResponseType::CLOSE);
+    notice_->add_button("終了する", kQuit);
+    notice_->set_default_response(kQuit);
+  }
+  notice_->signal_response().connect([this](int response) {
+    notice_->hide();
+    if (response == kQuit) close();
+  });
+  // The start-up runs before the window is shown; the notice must come up above it.
+  Glib::signal_idle().connect_once([this] {
+    if (notice_) notice_->present();
+  });
 }
 
 void FormMainView::MoveTopLeft() {
@@ -274,6 +379,7 @@ bool FormMainView::OnCloseRequest() {
     form_->Form_Unload();
     Timer1_->SetEnabled(false);
     timUpdate_->SetEnabled(false);
+    SaveWindowSize();
     closed_ = true;
     // Not from inside the close request that may be running: GTK ignores a nested close.
     Glib::signal_idle().connect_once([this] { close(); });

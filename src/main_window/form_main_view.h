@@ -46,14 +46,30 @@ class FormMainView : public Gtk::ApplicationWindow {
 
  private:
   void Build();
-  void Place(Gtk::Widget& widget, const TwipRect& rect);
+  void Place(Gtk::Widget& widget, const TwipRect& rect, Stretch stretch = Stretch::Keep);
+  // Moves every control to its rectangle for the window's present size.
+  void FollowWindowSize();
+  void RestoreWindowSize();
+  void SaveWindowSize();
   void MoveTopLeft();
+  void MarkDateBox();
+  void TellUser(const std::string& message, bool offer_quit = false);
   bool OnCloseRequest();
 
   platform::gtk::DesktopServices& services_;
   platform::EventGate& gate_;
   Gtk::ScrolledWindow viewport_;
   Gtk::Fixed fixed_;
+  // Fills the window under the layout; its resize says the window's size changed.
+  Gtk::Overlay overlay_;
+  Gtk::DrawingArea size_probe_;
+  struct Placed {
+    Gtk::Widget* widget;
+    TwipRect design;
+    Stretch stretch;
+  };
+  std::vector<Placed> placed_;
+  int laid_out_width_ = 0, laid_out_height_ = 0;
   std::map<std::string, std::unique_ptr<Gtk::Button>, std::less<>> buttons_;
   std::map<std::string, std::unique_ptr<Gtk::Entry>, std::less<>> entries_;
   std::map<std::string, std::unique_ptr<Gtk::Label>, std::less<>> labels_;
@@ -76,6 +92,7 @@ class FormMainView : public Gtk::ApplicationWindow {
       indicator_controls_;
   std::array<std::unique_ptr<platform::gtk::PictureControl>, kRoomCount> image_controls_;
 
+  std::unique_ptr<Gtk::MessageDialog> notice_;
   std::unique_ptr<FormMain> form_;
   bool returning_from_own_window_ = false;
   bool closing_ = false;

@@ -68,7 +68,14 @@ void PictureControl::SetTop(int twips) {
   Place();
 }
 
-void PictureControl::Place() { fixed_.move(child_, TwipsToPixels(left_), TwipsToPixels(top_)); }
+void PictureControl::SetOffset(int twips) {
+  offset_ = twips;
+  Place();
+}
+
+void PictureControl::Place() {
+  fixed_.move(child_, TwipsToPixels(left_ + offset_), TwipsToPixels(top_));
+}
 
 ProgressControl::ProgressControl(Gtk::ProgressBar& bar) : bar_(bar) {
   value_ = static_cast<int>(std::lround(bar_.get_fraction() * 100.0));

@@ -73,6 +73,65 @@ TEST_F(FailureStyles, TheSearchAtMidnightStillEndsToday) {
       << form->surl;
 }
 
+TEST_F(FailureStyles, SettingsThatCouldNotBeReadAreNeverWrittenOver) {
+  std::vector<std::string> told;
+  form = std::make_unique<main_window::FormMain>(
+      Controls(),
+      [&] {
+        auto s = Services();
+        s.tell_user = [&](const std::string& m) { told.push_back(m); };
+        return s;
+      }(),
+      endpoints_, main_window::FolderChoice{Folder(), "", "", ""});
+  const std::string ini = Folder() + "nobaru.ini";
+  std::filesystem::create_symlink("nobaru.ini", ini);  // there, but unreadable
+  form->Form_Load();
+  EXPECT_EQ(form->handle, main_window::kDefaultHandle);
+  form->Form_Activate();
+  form->commandEnd_Click();
+  form->Form_Unload();
+  EXPECT_TRUE(std::filesystem::is_symlink(ini)) << "the closing write replaced it";
+  ASSERT_EQ(told.size(), 1u) << "said once";
+  EXPECT_NE(told[0].find("nobaru.ini"), std::string::npos);
+  EXPECT_NE(told[0].find("保存しません"), std::string::npos);
+}
+
+TEST_F(FailureStyles, StartUpClearsWhatAKilledWriteLeftBehind) {
+  std::filesystem::create_directories(Folder() + "log");
+  std::ofstream(Folder() + "nobaru.ini.tmp-Ab12Cd") << "secret";
+  std::ofstream(Folder() + "log/kunedo.log.tmp-Ab12Cd") << "x";
+  form->Form_Load();
+  EXPECT_FALSE(std::filesystem::exists(Folder() + "nobaru.ini.tmp-Ab12Cd"));
+  EXPECT_FALSE(std::filesystem::exists(Folder() + "log/kunedo.log.tmp-Ab12Cd"));
+}
+
+TEST_F(FailureStyles, AFolderThatCannotBeUsedIsSaidAtOnce) {
+  std::vector<std::string> offered;
+  std::ofstream(Folder() + "plainfile") << "x";
+  form = std::make_unique<main_window::FormMain>(
+      Controls(),
+      [&] {
+        auto s = Services();
+        s.offer_quit = [&](const std::string& m) { offered.push_back(m); };
+        return s;
+      }(),
+      endpoints_, main_window::FolderChoice{Folder() + "plainfile", "", "", ""});
+  form->Form_Load();
+  ASSERT_EQ(offered.size(), 1u);
+  EXPECT_NE(offered[0].find(Folder() + "plainfile/"), std::string::npos) << offered[0];
+  EXPECT_NE(offered[0].find("同じ名前のファイル"), std::string::npos) << offered[0];
+  EXPECT_TRUE(WB1.history.empty()) << "the start-up stops there";
+}
+
+TEST(DateText, ShapesTheSearchUnderstands) {
+  for (const char* good :
+       {"2001/01/01", "2001/12/24 21:05:33", "2002/01/11 9:05:07", "2002/01/11 9:05"})
+    EXPECT_TRUE(LooksLikeDateText(good)) << good;
+  for (const char* bad :
+       {"", "2001/1/1", "01/01/2001", "2001-01-01", "2001/01/01 ", "昨日", "2001/01/01x"})
+    EXPECT_FALSE(LooksLikeDateText(bad)) << bad;
+}
+
 TEST(Endpoints, ProblemsFoundAtStart) {
   const Endpoints good{"http://b.test/",       "http://s.test/home/", "http://s.test/help/",
                        "http://s.test/sh/",    "http://s.test/radio", "http://s.test/show",
