@@ -46,7 +46,7 @@ std::string WithoutTrailingSlash(std::string dir) {
 }  // namespace
 
 std::vector<std::string> RequiredDataFiles() {
-  std::vector<std::string> files{"nobaru.css"};
+  std::vector<std::string> files{"nobaru.css", "chat_banner.svg"};
   for (const Room& room : RoomTable) files.push_back("rooms/" + std::string(room.RoomKey) + ".svg");
   return files;
 }
