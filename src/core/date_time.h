@@ -18,6 +18,9 @@ std::string ClockText(const DateTime& dt);
 // The calendar date `days` days before dt's date, at midnight: the time of day is dropped.
 DateTime DateDaysBefore(const DateTime& dt, int days);
 
+// "H:mm", for telling the user when something happened today.
+std::string HourMinuteText(const DateTime& dt);
+
 // Whether a typed last-access text has the shape the board's search understands:
 // yyyy/mm/dd, optionally followed by a time H:mm or H:mm:ss. Only a hint for the user:
 // the request is built from whatever was typed.
