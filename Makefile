@@ -1,4 +1,4 @@
-# Front door: `make run`, `make test`, `make bench`.
+# Front door: `make run`, `make test`, `make bench`, `make install`, `make package`.
 # Each target installs the Debian packages it needs when they are missing.
 
 BUILD       ?= build
@@ -8,11 +8,17 @@ JOBS        ?= $(shell nproc)
 
 PACKAGES := cmake g++ make pkg-config libgtkmm-4.0-dev libwebkitgtk-6.0-dev libsoup-3.0-dev \
             libsigc++-3.0-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus dbus-x11 fonts-noto-cjk \
-            librsvg2-common libgl1-mesa-dri
+            librsvg2-common libgl1-mesa-dri desktop-file-utils appstream dpkg-dev file
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: deps build run test test-unit-asan bench clean format
+# `make install` / `make uninstall` put のばる here (the desktop finds ~/.local by itself).
+PREFIX ?= $(HOME)/.local
+APP_ID := jp.nobaru.client
+INSTALLED_FILES := bin/nobaru bin/nobaru-board share/applications/$(APP_ID).desktop \
+                   share/metainfo/$(APP_ID).metainfo.xml share/icons/hicolor/scalable/apps/$(APP_ID).svg
+
+.PHONY: deps build run test test-unit-asan bench clean format install uninstall package
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -47,6 +53,20 @@ bench: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNOBARU_BUILD_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS) --target nobaru_click_bench
 	./scripts/with-display.sh $(BUILD)/bench/nobaru_click_bench
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Takes away what `make install` put in PREFIX; the program folders with your settings
+# and logs (~/.local/share/nobaru/ or --dir) stay.
+uninstall:
+	@[ -n "$(PREFIX)" ] || { echo "PREFIX is empty" >&2; exit 1; }
+	rm -f $(addprefix $(PREFIX)/,$(INSTALLED_FILES))
+	rm -rf $(PREFIX)/share/$(APP_ID)
+
+# A .deb of the install under /usr: $(BUILD)/nobaru_<version>_<arch>.deb.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "chat/form_chat_view.h"
+#include "core/version.h"
 #include "settings_dialog/form_settei_view.h"
 
 namespace nobaru::app {
@@ -11,7 +12,7 @@ namespace {
 std::string ApplicationId() {
   static int made = 0;
   ++made;
-  return made == 1 ? "jp.nobaru.client" : "jp.nobaru.client.instance" + std::to_string(made);
+  return made == 1 ? std::string(kAppId) : kAppId + std::string(".instance") + std::to_string(made);
 }
 }  // namespace
 

@@ -5,12 +5,14 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "app/application.h"
+#include "app/folder_claim.h"
+#include "app/start_message.h"
 #include "core/version.h"
+#include "main_window/data_dir.h"
 
 namespace {
 
@@ -23,16 +25,16 @@ constexpr const char* kUsage =
     "  --help      show this text\n"
     "  --version   show the version\n"
     "\n"
+    "One のばる runs per folder: starting it again on the same folder brings the\n"
+    "running window to the front.\n"
+    "\n"
     "Each board address can be overridden with an environment variable:\n"
     "NOBARU_BOARD_BASE_URL, NOBARU_HOME_SITE_BASE_URL, NOBARU_HELP_SITE_BASE_URL,\n"
     "NOBARU_SEARCH_HELP_BASE_URL, NOBARU_RADIO_SITE_URL, NOBARU_SHOW_SITE_URL,\n"
     "NOBARU_LIVE_CAM_DIRECTORY_URL.\n";
 
-std::string ExecutableDir() {
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : exe.parent_path().string();
-}
+constexpr const char* kNoDataMessage =
+    "のばるのデータファイルが見つからないため、起動できません。インストールし直してください。";
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
@@ -48,7 +50,8 @@ gboolean CloseOnSignal(gpointer data) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  nobaru::main_window::FolderChoice folder{"", ExecutableDir(), Env("XDG_DATA_HOME"), Env("HOME")};
+  nobaru::main_window::FolderChoice folder{"", nobaru::main_window::ExecutableDir(),
+                                           Env("XDG_DATA_HOME"), Env("HOME")};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -73,7 +76,19 @@ int main(int argc, char* argv[]) {
     return 2;
   }
 
+  // Started from the menu there is no terminal to read stderr: say it in a window too.
+  if (const auto data = nobaru::main_window::FindDataDir(nobaru::main_window::DataDirHere());
+      !data.problem.empty()) {
+    std::cerr << "nobaru: " << data.problem << '\n';
+    nobaru::app::ShowStartMessage(std::string(kNoDataMessage) + "\n\n" + data.problem);
+    return 1;
+  }
+
+  nobaru::app::FolderClaim claim(folder);
+  if (!claim.Ours()) return claim.HandOver();
+  Gtk::Window::set_default_icon_name(nobaru::kAppId);
   nobaru::app::Application app(endpoints, folder);
+  claim.AnswerLaterStarts();
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, &CloseOnSignal, &app);
   char* app_argv[] = {argv[0], nullptr};
   return app.Run(1, app_argv);

@@ -1,6 +1,6 @@
 #include "chat/form_chat_view.h"
 
-#include <cstdlib>
+#include "main_window/data_dir.h"
 
 namespace nobaru::chat {
 
@@ -8,10 +8,7 @@ namespace {
 
 constexpr const char* kCaption = "のばるチャット";
 
-std::string DataDir() {
-  if (const char* dir = std::getenv("NOBARU_DATA_DIR"); dir && *dir) return dir;
-  return NOBARU_DATA_DIR;
-}
+std::string DataDir() { return main_window::FindDataDir(main_window::DataDirHere()).dir; }
 
 void Caption(Gtk::Label& label, const char* name, const char* text) {
   label.set_name(name);

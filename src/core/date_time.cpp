@@ -1,9 +1,9 @@
 #include "core/date_time.h"
 
-#include <regex>
-
+#include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <regex>
 
 namespace nobaru {
 
@@ -17,6 +17,18 @@ std::string ClockText(const DateTime& dt) {
 std::string DateTimeText(const DateTime& dt) {
   if (dt.hour == 0 && dt.minute == 0 && dt.second == 0) return ClockText(dt).substr(0, 10);
   return ClockText(dt);
+}
+
+DateTime DateDaysBefore(const DateTime& dt, int days) {
+  using namespace std::chrono;
+  const year_month_day ymd{sys_days{year{dt.year} / month(static_cast<unsigned>(dt.month)) /
+                                    day(static_cast<unsigned>(dt.day))} -
+                           std::chrono::days{days}};
+  DateTime date;
+  date.year = static_cast<int>(ymd.year());
+  date.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+  date.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
+  return date;
 }
 
 std::string HourMinuteText(const DateTime& dt) {

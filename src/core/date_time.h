@@ -15,6 +15,9 @@ std::string DateTimeText(const DateTime& dt);
 // Always the full "yyyy/mm/dd H:mm:ss", also at midnight: the clock's text for queries.
 std::string ClockText(const DateTime& dt);
 
+// The calendar date `days` days before dt's date, at midnight: the time of day is dropped.
+DateTime DateDaysBefore(const DateTime& dt, int days);
+
 // "H:mm", for telling the user when something happened today.
 std::string HourMinuteText(const DateTime& dt);
 

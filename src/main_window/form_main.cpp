@@ -12,6 +12,7 @@ namespace nobaru::main_window {
 
 namespace {
 constexpr std::size_t kKunedo = 3;
+constexpr int kFirstStartDaysBack = 7;
 static_assert(RoomTable[kKunedo].RoomKey == "kunedo");
 }  // namespace
 
@@ -120,10 +121,14 @@ void FormMain::Form_Load() {
     // write creates the file. A file that is there but unreadable stops the start-up.
     std::error_code ignored;
     if (std::filesystem::symlink_status(Path_Name + kSettingsFileName, ignored).type() !=
-        std::filesystem::file_type::not_found)
+        std::filesystem::file_type::not_found) {
       LoadSettei();
-    else
+    } else {
       SetDefaultIdentity();
+      // With no date the board's search answers with an error: a week back makes the
+      // first list show the recent threads.
+      last_access = DateDaysBefore(s_.clock.Now(), kFirstStartDaysBack);
+    }
     c_.WB1.Navigate(endpoints_.HelpSiteBaseUrl + "index.htm");
     c_.WB2.Navigate(endpoints_.HelpSiteBaseUrl + "index2.htm");
     c_.textLast_Access.SetText(LastAccessText(last_access));

@@ -1,11 +1,12 @@
 #include "main_window/form_main_view.h"
 
-#include <cstdlib>
+#include <iostream>
 
 #include <iostream>
 
 #include "core/text_file.h"
 #include "core/version.h"
+#include "main_window/data_dir.h"
 #include "platform/gtk/twips.h"
 #include "platform/local_ip.h"
 
@@ -28,10 +29,7 @@ int Px(int twips) { return static_cast<int>(TwipsToPixels(twips) + 0.5); }
 
 }  // namespace
 
-std::string FormMainView::DataDir() {
-  if (const char* dir = std::getenv("NOBARU_DATA_DIR"); dir && *dir) return dir;
-  return NOBARU_DATA_DIR;
-}
+std::string FormMainView::DataDir() { return FindDataDir(DataDirHere()).dir; }
 
 FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
                            platform::gtk::DesktopServices& services,
@@ -247,6 +245,11 @@ void FormMainView::FollowWindowSize() {
 
 void FormMainView::Build() {
   auto css = Gtk::CssProvider::create();
+  // Without its style the window is unreadable (clipped captions): never fail silently.
+  css->signal_parsing_error().connect(
+      [](const Glib::RefPtr<const Gtk::CssSection>& section, const Glib::Error& error) {
+        std::cerr << "nobaru: style sheet " << section->to_string() << ": " << error.what() << '\n';
+      });
   css->load_from_path(DataDir() + "/nobaru.css");
   Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), css,
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);

@@ -56,6 +56,35 @@ TEST_F(Lifecycle, FirstStartWithoutSettingsStillOpensEverything) {
   EXPECT_EQ(lines[4], "2002/01/11 9:05:07");
 }
 
+// Without a date the board's search answers with an error; a week back lists recent threads.
+TEST_F(Lifecycle, FirstStartListsTheWeekBeforeToday) {
+  struct Case {
+    DateTime now;
+    std::string box, query;
+  };
+  const Case cases[] = {
+      {{2002, 1, 11, 9, 5, 7}, "2002/01/04", "&by=2002&bm=01&bd=04&ay=2002&am=01&ad=11"},
+      {{2002, 1, 3, 0, 0, 0}, "2001/12/27", "&by=2001&bm=12&bd=27&ay=2002&am=01&ad=03"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(Folder() + "nobaru.ini");
+    clock.now = c.now;
+    fetch.requests.clear();
+    form->Form_Load();
+    form->Form_Activate();  // the missing file changes nothing
+    EXPECT_EQ(textLast_Access.text, c.box);
+    EXPECT_EQ(LastAccessText(form->last_access), c.box);
+    form->cmdList_Click();
+    ASSERT_EQ(fetch.requests.size(), 1u);
+    EXPECT_EQ(fetch.requests[0],
+              "http://board.test/program/search_exec.php3?room_name=kunedo&room_name_kunedo=ON"
+              "&all_text=&kwd=&method=AND&days=3&date2=1" +
+                  c.query);
+    form->Form_Unload();  // the closing write keeps the time of closing, not the week back
+    EXPECT_EQ(IniLines()[4], DateTimeText(c.now));
+  }
+}
+
 TEST_F(Lifecycle, ShortSettingsStopTheStartUpWithTheDefaultIdentity) {
   PutIni("name\r\npass\r\n");
   form->Form_Load();
