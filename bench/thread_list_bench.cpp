@@ -47,6 +47,23 @@ void BM_Rewrite(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
 
+// What the list command runs: the four steps one after the other, each on the whole
+// text, then the encoding of the list file. A step that went quadratic hides here even
+// when the combined function stays linear.
+void BM_HandlerSteps(benchmark::State& state) {
+  const std::string page = ListPage(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    std::string out = nobaru::board::CutHeader(page);
+    out = nobaru::board::MakeLinksAbsolute(out, kBase);
+    out = nobaru::board::RemoveSmallTags(out);
+    out = nobaru::board::RemoveTargets(out);
+    std::string file = nobaru::Utf8ToCp932(out, nobaru::Unmappable::NumericReference);
+    benchmark::DoNotOptimize(file.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+
 // The floor: a copy of the page through characters and back. The rewrite counts
 // positions in characters, so decoding and re-encoding is work no correct version
 // can skip; a bare byte copy would only measure memory bandwidth.
@@ -82,6 +99,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(BM_Rewrite)->Apply(Sizes);
+BENCHMARK(BM_HandlerSteps)->Apply(Sizes);
 BENCHMARK(BM_Floor)->Apply(Sizes);
 BENCHMARK(BM_ByteCopy)->Apply(Sizes);
 

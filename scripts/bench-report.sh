@@ -28,6 +28,8 @@ median() {
 rewrite_1m=$(median BM_Rewrite/1048576)
 rewrite_8m=$(median BM_Rewrite/8388608)
 floor_8m=$(median BM_Floor/8388608)
+steps_1m=$(median BM_HandlerSteps/1048576)
+steps_8m=$(median BM_HandlerSteps/8388608)
 
 echo
 echo "Thread-list rewrite (medians, floor = copy through characters and back):"
@@ -35,4 +37,10 @@ awk -v r8="$rewrite_8m" -v f8="$floor_8m" -v r1="$rewrite_1m" 'BEGIN {
   a = r8 / f8; b = r8 / r1
   printf "  8 MiB rewrite / 8 MiB floor : %.2f  (goal <= 4)   %s\n", a, (a <= 4 ? "ok" : "OVER")
   printf "  8 MiB rewrite / 1 MiB rewrite: %.2f  (goal <= 10)  %s\n", b, (b <= 10 ? "ok" : "OVER")
+}'
+echo "The list command's steps one by one, with the list file's encoding:"
+awk -v s8="$steps_8m" -v f8="$floor_8m" -v s1="$steps_1m" 'BEGIN {
+  a = s8 / f8; b = s8 / s1
+  printf "  8 MiB steps / 8 MiB floor   : %.2f  (goal <= 4)   %s\n", a, (a <= 4 ? "ok" : "OVER")
+  printf "  8 MiB steps / 1 MiB steps   : %.2f  (goal <= 10)  %s\n", b, (b <= 10 ? "ok" : "OVER")
 }'

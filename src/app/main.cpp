@@ -9,8 +9,8 @@
 #include <iostream>
 #include <string>
 
-#include "main_window/form_main_view.h"
-#include "platform/event_gate.h"
+#include "app/application.h"
+#include "core/version.h"
 
 namespace {
 
@@ -39,17 +39,9 @@ std::string Env(const char* name) {
   return v ? v : "";
 }
 
-// Logging out or Ctrl+C runs the same closing sequence as the close box. A signal that
-// comes while the window is still being made closes it as soon as it stands.
-struct SignalClose {
-  Gtk::Window* window = nullptr;
-  bool requested = false;
-};
-
+// Logging out or Ctrl+C runs the same closing sequence as the close boxes.
 gboolean CloseOnSignal(gpointer data) {
-  auto* state = static_cast<SignalClose*>(data);
-  state->requested = true;
-  if (state->window) state->window->close();
+  static_cast<nobaru::app::Application*>(data)->CloseAll();
   return G_SOURCE_CONTINUE;
 }
 
@@ -63,7 +55,7 @@ int main(int argc, char* argv[]) {
       std::cout << kUsage;
       return 0;
     } else if (arg == "--version") {
-      std::cout << "のばる  Ver.3.1\n";
+      std::cout << nobaru::kProgramCaption << '\n';
       return 0;
     } else if (arg == "--dir" && i + 1 < argc) {
       folder.dir_option = argv[++i];
@@ -81,18 +73,8 @@ int main(int argc, char* argv[]) {
     return 2;
   }
 
-  auto app = Gtk::Application::create("jp.nobaru.client", Gio::Application::Flags::NON_UNIQUE);
-  SignalClose signal_close;
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, &CloseOnSignal, &signal_close);
-  std::unique_ptr<nobaru::main_window::FormMainView> window;
-  app->signal_activate().connect([&] {
-    window = std::make_unique<nobaru::main_window::FormMainView>(endpoints, folder,
-                                                                 nobaru::platform::ProgramGate());
-    app->add_window(*window);
-    window->present();
-    signal_close.window = window.get();
-    if (signal_close.requested) window->close();
-  });
+  nobaru::app::Application app(endpoints, folder);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, &CloseOnSignal, &app);
   char* app_argv[] = {argv[0], nullptr};
-  return app->run(1, app_argv);
+  return app.Run(1, app_argv);
 }

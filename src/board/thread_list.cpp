@@ -5,6 +5,7 @@
 
 #include "core/cp932.h"
 #include "core/failure.h"
+#include "core/utf8.h"
 
 // Each rule below is a repeated "find the first occurrence, splice, search again from
 // the front". Done literally that is quadratic. The text left of a splice never holds
@@ -27,40 +28,6 @@ constexpr std::string_view kTarget = "target=";
 constexpr std::size_t kTargetCut = 15;
 
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-// Strict UTF-8, the same acceptance as the core decoder.
-bool IsValidUtf8(std::string_view s) {
-  std::size_t i = 0;
-  const std::size_t n = s.size();
-  while (i < n) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len;
-    char32_t c;
-    if ((b0 & 0xE0) == 0xC0) {
-      len = 2, c = b0 & 0x1F;
-    } else if ((b0 & 0xF0) == 0xE0) {
-      len = 3, c = b0 & 0x0F;
-    } else if ((b0 & 0xF8) == 0xF0) {
-      len = 4, c = b0 & 0x07;
-    } else {
-      return false;
-    }
-    if (n - i < len) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto b = static_cast<unsigned char>(s[i + k]);
-      if (!IsContinuation(b)) return false;
-      c = (c << 6) | (b & 0x3F);
-    }
-    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < kMin[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    i += len;
-  }
-  return true;
-}
 
 // Text as characters see it: broken bytes become U+FFFD, as everywhere else.
 std::string_view Clean(std::string_view text, std::string& storage) {

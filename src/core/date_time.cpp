@@ -1,5 +1,7 @@
 #include "core/date_time.h"
 
+#include <regex>
+
 #include <cstdio>
 #include <ctime>
 
@@ -22,6 +24,11 @@ DateTime LocalNow() {
   std::tm tm{};
   localtime_r(&t, &tm);
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+bool LooksLikeDateText(const std::string& text) {
+  static const std::regex kShape(R"(\d{4}/\d{2}/\d{2}( \d{1,2}:\d{2}(:\d{2})?)?)");
+  return std::regex_match(text, kShape);
 }
 
 }  // namespace nobaru

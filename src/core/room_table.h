@@ -4,16 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/rgb.h"
+
 namespace nobaru {
-
-struct Rgb {
-  int red = 0, green = 0, blue = 0;
-  bool operator==(const Rgb&) const = default;
-};
-
-inline constexpr Rgb IndicatorOff{0, 0, 192};
-inline constexpr Rgb IndicatorOn{255, 0, 0};
-inline constexpr Rgb MarkerLit{128, 255, 255};
 
 struct Room {
   std::string_view RoomKey;

@@ -34,7 +34,7 @@ FormMain::FormMain(FormMainControls controls, FormMainServices services, Endpoin
 namespace {
 // In RoomTable order.
 constexpr std::array<std::string FormMain::*, kRoomCount> kRoomFlags{
-    &FormMain::ValuePelo,  &FormMain::ValueOruki,  &FormMain::ValueZabe,
+    &FormMain::ValuePelo, &FormMain::ValueOruki,  &FormMain::ValueZabe,
     &FormMain::ValueKune, &FormMain::ValueTabeno, &FormMain::ValueRimaso};
 }  // namespace
 
@@ -63,11 +63,23 @@ void FormMain::SetDefaultIdentity() {
   homepage = kDefaultHomepage;
 }
 
+void FormMain::NoteUnreadableSettings(const std::string& cause) {
+  if (!unreadable_settings_.empty()) return;  // said once
+  unreadable_settings_ = cause;
+  if (s_.tell_user)
+    s_.tell_user("設定ファイル " + Path_Name + kSettingsFileName + " を読めませんでした（" + cause +
+                 "）。\nファイルの中身を守るため、このあと設定は保存しません。"
+                 "ファイルを読めるようにしてから、のばるを起動し直してください。");
+}
+
 void FormMain::LoadSettei() {
   if (Path_Name.empty()) throw Failure("the program folder is not known");
   SettingsValues values = CollectSettings();
   try {
     ReadSettingsFile(Path_Name + kSettingsFileName, values);
+  } catch (const UnreadableFile& e) {
+    NoteUnreadableSettings(e.what());
+    throw;
   } catch (const Failure&) {
     ApplySettings(values);  // the lines read before the failure stay read
     throw;
@@ -78,18 +90,37 @@ void FormMain::LoadSettei() {
 void FormMain::SaveSettei() {
   // Without a known folder the file would land in whatever the working folder is.
   if (Path_Name.empty()) throw Failure("the program folder is not known");
+  if (!unreadable_settings_.empty())
+    throw Failure("the settings were not saved: " + Path_Name + kSettingsFileName +
+                  " could not be read (" + unreadable_settings_ + ")");
   WriteSettingsFile(Path_Name + kSettingsFileName, CollectSettings());
 }
 
 void FormMain::Form_Load() {
   const bool started = RunGuarded([&] {
     Path_Name = ResolveProgramFolder(folder_);
-    EnsureDirectory(Path_Name + "log");
+    try {
+      EnsureDirectory(Path_Name + "log");
+      CheckFolderWritable(Path_Name);
+    } catch (const UnusableFolder& e) {
+      // Nothing could be kept there; say so before the user works for nothing.
+      if (s_.offer_quit)
+        s_.offer_quit("のばるのファイルを置くフォルダー " + Path_Name + " を使えません（" +
+                      e.what() +
+                      "）。\n設定も既読の記録も保存できません。"
+                      "--dir で別のフォルダーを指定して起動し直してください。");
+      throw;
+    }
+    // What a write cut off by a crash left behind (it may hold the password).
+    RemoveStaleTemporaryFiles(Path_Name);
+    RemoveStaleTemporaryFiles(Path_Name + "log");
     c_.textIP.SetText(s_.local_ip ? s_.local_ip() : "127.0.0.1");
     if (s_.move_top_left) s_.move_top_left();
     // A first start has no settings yet: the default identity stands in and the closing
     // write creates the file. A file that is there but unreadable stops the start-up.
-    if (std::filesystem::exists(Path_Name + kSettingsFileName))
+    std::error_code ignored;
+    if (std::filesystem::symlink_status(Path_Name + kSettingsFileName, ignored).type() !=
+        std::filesystem::file_type::not_found)
       LoadSettei();
     else
       SetDefaultIdentity();
@@ -123,6 +154,14 @@ void FormMain::commandEnd_Click() {
   // The closing sequence writes the file again at once, so a failure here loses nothing.
   TryStep([&] { SaveSettei(); });
   if (s_.close_window) s_.close_window();
+}
+
+void FormMain::cmdOpenSettei_Click() {
+  if (s_.show_settei) s_.show_settei();
+}
+
+void FormMain::commandChat_Click() {
+  if (s_.show_chat) s_.show_chat();
 }
 
 void FormMain::commandBack_Click() {

@@ -48,6 +48,13 @@ struct FormMainServices {
   std::function<void()> move_top_left;
   // Closes the window; the view then runs the closing sequence.
   std::function<void()> close_window;
+  // Show formSettei / formChat modeless without an owner, or bring the open one forward.
+  std::function<void()> show_settei;
+  std::function<void()> show_chat;
+  // Tells the user something that went wrong away from any pane or status line (a dialog).
+  std::function<void(const std::string& message)> tell_user;
+  // The same, for trouble that makes the program useless, with the offer to quit.
+  std::function<void(const std::string& message)> offer_quit;
 };
 
 // Texts the identity falls back to when the settings cannot be read at start-up.
@@ -71,6 +78,8 @@ class FormMain {
   void Form_Unload();
   void textLast_Access_Change();
   void commandEnd_Click();
+  void cmdOpenSettei_Click();
+  void commandChat_Click();
 
   // Navigation of both panes.
   void commandBack_Click();
@@ -115,6 +124,7 @@ class FormMain {
 
  private:
   SettingsValues CollectSettings() const;
+  void NoteUnreadableSettings(const std::string& cause);
   void ApplySettings(const SettingsValues& values);
   void SetDefaultIdentity();
   void MakeRoomCurrent(std::size_t row);
@@ -123,6 +133,9 @@ class FormMain {
   FormMainServices s_;
   Endpoints endpoints_;
   FolderChoice folder_;
+  // Set when "nobaru.ini" was there but could not be read: what it holds is unknown, so
+  // this run never writes over it.
+  std::string unreadable_settings_;
 };
 
 }  // namespace nobaru::main_window

@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 
+#include <iostream>
+
+#include "core/text_file.h"
+#include "core/version.h"
 #include "platform/gtk/twips.h"
 #include "platform/local_ip.h"
 
@@ -18,8 +22,6 @@ using platform::gtk::TwipsToPixels;
 
 constexpr int kClientWidth = 14745;
 constexpr int kClientHeight = 10680;
-constexpr int kImageWidth = 2655;
-constexpr int kImageHeight = 945;
 constexpr std::size_t kKunedo = 3;
 
 int Px(int twips) { return static_cast<int>(TwipsToPixels(twips) + 0.5); }
@@ -31,9 +33,11 @@ std::string FormMainView::DataDir() {
   return NOBARU_DATA_DIR;
 }
 
-FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder, platform::EventGate& gate)
-    : gate_(gate) {
-  set_title("のばる  Ver.3.1");
+FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
+                           platform::gtk::DesktopServices& services,
+                           std::function<void()> show_settei, std::function<void()> show_chat)
+    : services_(services), gate_(services.gate) {
+  set_title(kProgramCaption);
   set_default_size(Px(kClientWidth), Px(kClientHeight));
   set_name("formMain");
   set_hide_on_close(true);  // the C++ object owns the window; closing only hides it
@@ -44,21 +48,21 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder, platform::E
   viewport_.set_propagate_natural_height(false);
   viewport_.set_size_request(Px(kClientWidth), Px(kClientHeight));
   viewport_.set_child(fixed_);
-  set_child(viewport_);
+  overlay_.set_child(size_probe_);
+  overlay_.add_overlay(viewport_);
+  overlay_.set_measure_overlay(viewport_, true);
+  set_child(overlay_);
 
   wb1_ = std::make_unique<platform::gtk::WebKitPane>(gate_);
   wb2_ = std::make_unique<platform::gtk::WebKitPane>(gate_);
   Build();
 
-  auto text = [this](const std::string& name) -> platform::TextBox& {
-    text_boxes_.push_back(std::make_unique<platform::gtk::EntryTextBox>(entry(name)));
-    return *text_boxes_.back();
-  };
   chk_control_ = std::make_unique<platform::gtk::CheckControl>(chkSaikin_);
   progress_control_ = std::make_unique<platform::gtk::ProgressControl>(ProgressBar1_);
   shape10_control_ = std::make_unique<platform::gtk::ShapeControl>(Shape10_, MarkerLit);
   shape12_control_ = std::make_unique<platform::gtk::ShapeControl>(Shape12_, Rgb{0, 0, 255});
-  label5_control_ = std::make_unique<platform::gtk::LabelControl>(Label5_, Rgb{128, 128, 128});
+  label5_control_ =
+      std::make_unique<platform::gtk::LabelControl>(label("Label5"), Rgb{128, 128, 128});
   for (std::size_t i = 0; i < kRoomCount; ++i) {
     // The design shows kunedo as the current room before any button is pressed.
     marker_controls_[i] = std::make_unique<platform::gtk::ShapeControl>(
@@ -67,66 +71,77 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder, platform::E
         std::make_unique<platform::gtk::ShapeControl>(indicators_[i], IndicatorOff);
     image_controls_[i] = std::make_unique<platform::gtk::PictureControl>(fixed_, images_[i]);
   }
+  for (const EntrySpec& spec : kEntries)
+    text_boxes_.emplace(spec.name, std::make_unique<platform::gtk::EntryTextBox>(entry(spec.name)));
+  auto text = [this](std::string_view name) -> platform::TextBox& {
+    return *text_boxes_.find(name)->second;
+  };
 
   // Both timers fire every minute from the window's load on; their work comes later.
   Timer1_ = std::make_unique<platform::gtk::GlibTimer>(gate_, 60000, [] {});
   timUpdate_ = std::make_unique<platform::gtk::GlibTimer>(gate_, 60000, [] {});
 
-  FormMainControls controls{*wb1_,
-                            *wb2_,
-                            text("textURL"),
-                            text("textMSGNo"),
-                            text("txtAllComment"),
-                            text("txtLastCommentNo"),
-                            text("textLast_Access"),
-                            text("textIP"),
-                            *chk_control_,
-                            *progress_control_,
-                            *shape10_control_,
-                            *label5_control_,
-                            *Timer1_,
-                            *timUpdate_,
-                            {},
-                            {},
-                            {}};
+  FormMainControls controls{.WB1 = *wb1_,
+                            .WB2 = *wb2_,
+                            .textURL = text("textURL"),
+                            .textMSGNo = text("textMSGNo"),
+                            .txtAllComment = text("txtAllComment"),
+                            .txtLastCommentNo = text("txtLastCommentNo"),
+                            .textLast_Access = text("textLast_Access"),
+                            .textIP = text("textIP"),
+                            .chkSaikin = *chk_control_,
+                            .ProgressBar1 = *progress_control_,
+                            .Shape10 = *shape10_control_,
+                            .Label5 = *label5_control_,
+                            .Timer1 = *Timer1_,
+                            .timUpdate = *timUpdate_,
+                            .MarkerShape = {},
+                            .IndicatorShape = {},
+                            .RoomImage = {}};
   for (std::size_t i = 0; i < kRoomCount; ++i) {
     controls.MarkerShape[i] = marker_controls_[i].get();
     controls.IndicatorShape[i] = indicator_controls_[i].get();
     controls.RoomImage[i] = image_controls_[i].get();
   }
-  FormMainServices services{fetch_,
-                            clock_,
-                            clipboard_,
-                            &platform::LocalIP,
-                            [this] { MoveTopLeft(); },
-                            [this] { close(); }};
-  form_ = std::make_unique<FormMain>(controls, std::move(services), std::move(endpoints),
+  FormMainServices form_services{.Inet1 = services_.fetch,
+                                 .clock = services_.clock,
+                                 .clipboard = services_.clipboard,
+                                 .local_ip = &platform::LocalIP,
+                                 .move_top_left = [this] { MoveTopLeft(); },
+                                 .close_window = [this] { close(); },
+                                 .show_settei = std::move(show_settei),
+                                 .show_chat = std::move(show_chat),
+                                 .tell_user = [this](const std::string& m) { TellUser(m); },
+                                 .offer_quit = [this](const std::string& m) { TellUser(m, true); }};
+  form_ = std::make_unique<FormMain>(controls, std::move(form_services), std::move(endpoints),
                                      std::move(folder));
 
   // Events.
   wb1_->ProgressChange.connect(
       [this](std::int32_t p, std::int32_t max) { form_->WB1_ProgressChange(p, max); });
-  OnClick("commandBack", [this] { form_->commandBack_Click(); });
-  OnClick("commandForward", [this] { form_->commandForward_Click(); });
-  OnClick("commandUpdate", [this] { form_->commandUpdate_Click(); });
-  OnClick("cmdList", [this] { form_->cmdList_Click(); });
-  OnClick("commandSearch", [this] { form_->commandSearch_Click(); });
-  OnClick("commandEnd", [this] { form_->commandEnd_Click(); });
+  for (const ButtonSpec& spec : kButtons) {
+    if (!spec.click) continue;
+    button(spec.name).signal_clicked().connect(
+        [this, click = spec.click] { gate_.Post([this, click] { (form_.get()->*click)(); }); });
+  }
   for (std::size_t i = 0; i < kRoomCount; ++i)
-    OnClick(std::string(RoomTable[i].RoomButton), [this, i] { form_->RoomButton_Click(i); });
+    button(RoomTable[i].RoomButton).signal_clicked().connect([this, i] {
+      gate_.Post([this, i] { form_->RoomButton_Click(i); });
+    });
   // While a handler waits on the board, 読込中止 is for that wait: it ends the fetch and
   // the loads the panes have under way now, and the handler then goes on as after any
   // failed fetch. Queued behind it instead, the stop would cut off the page the handler
   // opens next (the previous list). Stopping panes touches no window variable.
   button("commandStop").signal_clicked().connect([this] {
     if (gate_.Busy()) {
-      fetch_.Cancel();
+      services_.fetch.Cancel();
       form_->commandStop_Click();
       return;
     }
     gate_.Post([this] { form_->commandStop_Click(); });
   });
   entry("textLast_Access").signal_changed().connect([this] {
+    MarkDateBox();
     gate_.Post([this] { form_->textLast_Access_Change(); });
   });
   property_is_active().signal_changed().connect([this] {
@@ -136,52 +151,87 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder, platform::E
   });
   signal_close_request().connect(sigc::mem_fun(*this, &FormMainView::OnCloseRequest), false);
 
+  // Moving children while the window is being laid out would start another layout.
+  size_probe_.signal_resize().connect(
+      [this](int, int) { Glib::signal_idle().connect_once([this] { FollowWindowSize(); }); });
+
   // Load, then the first activation that follows it at once.
   Timer1_->SetEnabled(true);
   timUpdate_->SetEnabled(true);
-  gate_.Post([this] { form_->Form_Load(); });
+  gate_.Post([this] {
+    form_->Form_Load();
+    RestoreWindowSize();
+  });
   gate_.Post([this] { form_->Form_Activate(); });
 }
 
 FormMainView::~FormMainView() = default;
 
-Gtk::Button& FormMainView::button(const std::string& name) { return *buttons_.at(name); }
-Gtk::Entry& FormMainView::entry(const std::string& name) { return *entries_.at(name); }
-
-void FormMainView::Place(Gtk::Widget& widget, int left, int top, int width, int height) {
-  widget.set_size_request(Px(width), Px(height));
-  fixed_.put(widget, TwipsToPixels(left), TwipsToPixels(top));
+void FormMainView::OwnWindowClosed() {
+  returning_from_own_window_ = false;
+  if (closing_) return;
+  gate_.Post([this] { form_->Form_Activate(); });
 }
 
-Gtk::Button& FormMainView::AddButton(const std::string& name, const std::string& caption, int left,
-                                     int top, int width, int height) {
-  auto b = std::make_unique<Gtk::Button>(caption);
-  b->set_name(name);
-  b->set_tooltip_text(caption);
-  Place(*b, left, top, width, height);
-  return *(buttons_[name] = std::move(b));
+Gtk::Button& FormMainView::button(std::string_view name) { return *buttons_.find(name)->second; }
+Gtk::Entry& FormMainView::entry(std::string_view name) { return *entries_.find(name)->second; }
+Gtk::Label& FormMainView::label(std::string_view name) { return *labels_.find(name)->second; }
+
+void FormMainView::Place(Gtk::Widget& widget, const TwipRect& r, Stretch stretch) {
+  widget.set_size_request(Px(r.width), Px(r.height));
+  fixed_.put(widget, TwipsToPixels(r.left), TwipsToPixels(r.top));
+  placed_.push_back({&widget, r, stretch});
 }
 
-Gtk::Entry& FormMainView::AddEntry(const std::string& name, int left, int top, int width,
-                                   int height) {
-  auto e = std::make_unique<Gtk::Entry>();
-  e->set_name(name);
-  Place(*e, left, top, width, height);
-  return *(entries_[name] = std::move(e));
+namespace {
+// The window's own size, kept apart from nobaru.ini, whose eleven lines stay as they are.
+constexpr const char* kWindowSizeFile = "window.ini";
+}  // namespace
+
+void FormMainView::RestoreWindowSize() {
+  const std::string& folder = form_->Path_Name;
+  if (folder.empty()) return;
+  try {
+    const auto lines = ReadTextLines(folder + kWindowSizeFile);
+    if (lines.size() < 2) return;
+    const int width = std::stoi(lines[0]), height = std::stoi(lines[1]);
+    // Never below the design size, never absurd.
+    if (width >= Px(kClientWidth) && height >= Px(kClientHeight) && width <= 16384 &&
+        height <= 16384)
+      set_default_size(width, height);
+  } catch (const std::exception&) {
+    // No size kept yet, or not ours to read: the design size stands.
+  }
 }
 
-Gtk::Label& FormMainView::AddLabel(Gtk::Label& label, const std::string& text, int left, int top,
-                                   int width, int height) {
-  label.set_text(text);
-  label.set_xalign(0);
-  label.set_wrap(true);
-  Place(label, left, top, width, height);
-  return label;
+void FormMainView::SaveWindowSize() {
+  const std::string& folder = form_->Path_Name;
+  if (folder.empty() || get_width() <= 0) return;
+  try {
+    WriteTextLines(folder + kWindowSizeFile,
+                   {std::to_string(get_width()), std::to_string(get_height())});
+  } catch (const Failure& e) {
+    std::cerr << "nobaru: the window size was not kept: " << e.what() << '\n';
+  }
 }
 
-void FormMainView::OnClick(const std::string& name, std::function<void()> handler) {
-  button(name).signal_clicked().connect(
-      [this, handler = std::move(handler)] { gate_.Post(handler); });
+void FormMainView::FollowWindowSize() {
+  const int width = viewport_.get_width(), height = viewport_.get_height();
+  if (width <= 0 || height <= 0) return;
+  if (width == laid_out_width_ && height == laid_out_height_) return;
+  laid_out_width_ = width;
+  laid_out_height_ = height;
+  const int extra_width = width * platform::gtk::kTwipsPerPixel - kClientWidth;
+  const int extra_height = height * platform::gtk::kTwipsPerPixel - kClientHeight;
+  for (const Placed& p : placed_) {
+    const TwipRect r = GrownRect(p.design, p.stretch, extra_width, extra_height);
+    p.widget->set_size_request(Px(r.width), Px(r.height));
+    fixed_.move(*p.widget, TwipsToPixels(r.left), TwipsToPixels(r.top));
+  }
+  // The shown picture moves with the right-hand column; the parked ones stay beyond the edge.
+  for (auto& image : image_controls_)
+    image->SetOffset(GrownRect({kImageRect.left, 0, 0, 0}, Stretch::Keep, extra_width, 0).left -
+                     kImageRect.left);
 }
 
 void FormMainView::Build() {
@@ -191,80 +241,113 @@ void FormMainView::Build() {
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
   // Panes and the strip between them first, so the controls on the strip sit above it.
-  Place(wb1_->Widget(), 120, 360, 11775, 6975);
-  Place(wb2_->Widget(), 120, 7800, 11775, 2895);
+  Place(wb1_->Widget(), kWB1Rect, Stretch::UpperPane);
+  platform::gtk::SetAccessibleName(wb1_->Widget(), "メインペイン");
+  Place(wb2_->Widget(), kWB2Rect, Stretch::LowerPane);
+  platform::gtk::SetAccessibleName(wb2_->Widget(), "サブペイン");
   Shape12_.set_name("Shape12");
-  Place(Shape12_, 120, 7320, 14535, 495);
+  Place(Shape12_, kStripRect, Stretch::Width);
 
-  AddButton("commandBack", "戻る", 120, 0, 855, 375);
-  AddButton("commandForward", "進む", 960, 0, 855, 375);
-  AddButton("commandUpdate", "更新", 1920, 0, 855, 375);
+  auto add_button = [this](std::string_view name, std::string_view caption, const TwipRect& rect,
+                           std::string_view style) -> Gtk::Button& {
+    auto b = std::make_unique<Gtk::Button>(std::string(caption));
+    b->set_name(std::string(name));
+    if (!style.empty()) b->add_css_class(std::string(style));
+    Place(*b, rect);
+    return *(buttons_[std::string(name)] = std::move(b));
+  };
   for (std::size_t i = 0; i < kRoomCount; ++i) {
     const Room& room = RoomTable[i];
-    AddButton(std::string(room.RoomButton), std::string(room.RoomCaption), room.ButtonLeft, 0, 1215,
-              255)
-        .add_css_class("room");
+    add_button(room.RoomButton, room.RoomCaption,
+               {room.ButtonLeft, 0, kRoomButtonWidth, kRoomButtonHeight}, "room");
     markers_[i].set_name(std::string(room.MarkerShape));
     indicators_[i].set_name(std::string(room.IndicatorShape));
-    Place(markers_[i], room.ButtonLeft + 360, 240, 855, 135);
-    Place(indicators_[i], room.ButtonLeft, 240, 375, 135);
+    Place(markers_[i], {room.ButtonLeft + 360, 240, 855, 135});
+    Place(indicators_[i], {room.ButtonLeft, 240, 375, 135});
     images_[i].set_name(std::string(room.RoomImage));
     images_[i].set_filename(DataDir() + "/rooms/" + std::string(room.RoomKey) + ".svg");
     images_[i].set_can_shrink(true);
     images_[i].set_content_fit(Gtk::ContentFit::CONTAIN);
-    Place(images_[i], i == kKunedo ? 12000 : 15000, 360, kImageWidth, kImageHeight);
+    images_[i].set_alternative_text(std::string(room.RoomCaption));
+    TwipRect image = kImageRect;
+    if (i == kKunedo) image.left = 12000;
+    // Pictures are moved by the room buttons; the picture control keeps their place.
+    images_[i].set_size_request(Px(image.width), Px(image.height));
+    fixed_.put(images_[i], TwipsToPixels(image.left), TwipsToPixels(image.top));
   }
-  AddButton("cmdList", "リスト", 10320, 0, 1575, 375);
-  AddButton("commandHowtouse", "使い方", 12000, 0, 1335, 375);
-  AddButton("commandEnd", "終了", 13320, 0, 1335, 375);
+  for (const ButtonSpec& spec : kButtons)
+    add_button(spec.name, spec.caption, spec.rect, spec.style);
+  for (const EntrySpec& spec : kEntries) {
+    auto e = std::make_unique<Gtk::Entry>();
+    e->set_name(std::string(spec.name));
+    e->set_editable(spec.editable);
+    platform::gtk::SetAccessibleName(*e, std::string(spec.accessible_name));
+    if (!spec.style.empty()) e->add_css_class(std::string(spec.style));
+    Place(*e, spec.rect, spec.name == "textURL" ? Stretch::Width : Stretch::Keep);
+    entries_[std::string(spec.name)] = std::move(e);
+  }
+  for (const LabelSpec& spec : kLabels) {
+    auto l = std::make_unique<Gtk::Label>(std::string(spec.text));
+    l->set_name(std::string(spec.name));
+    l->set_xalign(0);
+    l->set_wrap(true);
+    if (!spec.style.empty()) l->add_css_class(std::string(spec.style));
+    Place(*l, spec.rect);
+    labels_[std::string(spec.name)] = std::move(l);
+  }
+  label("Label5").set_xalign(0.5);
 
-  AddButton("cmdCopyUrl", "URLをクリップボードにコピー", 360, 7320, 3255, 255)
-      .add_css_class("strip");
-  AddButton("commandInyou", "引用符号［>>］をクリップボードに付加", 360, 7560, 3255, 255)
-      .add_css_class("strip");
-  AddEntry("textURL", 3840, 7360, 6255, 270).add_css_class("on-blue");
   ProgressBar1_.set_name("ProgressBar1");
-  Place(ProgressBar1_, 3840, 7560, 6255, 255);
-  AddEntry("textMSGNo", 10200, 7340, 1695, 225);
-  AddButton("commandMSGNoClear", "Clear", 10200, 7560, 795, 240).add_css_class("strip");
-  AddButton("cmdShowSled", "表示", 11040, 7560, 855, 240).add_css_class("strip");
-  AddEntry("txtAllComment", 12240, 7350, 615, 240).add_css_class("on-blue");
-  AddLabel(Label1_, "のｺﾒﾝﾄがあります", 12900, 7350, 1755, 240).add_css_class("on-blue");
-  AddEntry("txtLastCommentNo", 12240, 7575, 615, 240).add_css_class("on-blue");
-  AddLabel(Label22_, "まで既読です", 12900, 7575, 1755, 240).add_css_class("on-blue");
-
-  AddButton("commandCT", "Vorez Odedo", 12000, 1320, 1335, 375);
-  AddButton("cmdOpenSettei", "設定", 13320, 1320, 1335, 375);
+  platform::gtk::SetAccessibleName(ProgressBar1_, "読込の進み具合");
+  Place(ProgressBar1_, kProgressBarRect, Stretch::Width);
   chkSaikin_.set_name("chkSaikin");
-  auto* saikin_caption =
-      Gtk::make_managed<Gtk::Label>("前回アクセス以降更新分を読み書き対象にする");
+  auto* saikin_caption = Gtk::make_managed<Gtk::Label>(std::string(kChkSaikinCaption));
   saikin_caption->set_wrap(true);
   saikin_caption->set_xalign(0);
   saikin_caption->set_max_width_chars(1);
   saikin_caption->set_hexpand(true);
   chkSaikin_.set_child(*saikin_caption);
   chkSaikin_.set_active(true);
-  Place(chkSaikin_, 12000, 1800, 2415, 495);
-  AddLabel(Label7_, "前回のアクセスは・・・（修正可）", 12000, 2400, 2655, 240);
-  AddEntry("textLast_Access", 12000, 2640, 2655, 270);
-  AddLabel(Label2_, "2001/01/01のように日付だけも可", 12120, 3000, 2535, 240).add_css_class("hint");
-  AddButton("cmdPost", "新規投稿", 12000, 3480, 1335, 375);
-  AddButton("cmdUpdate", "更新告知", 13320, 3480, 1335, 375);
+  Place(chkSaikin_, kChkSaikinRect);
   Shape10_.set_name("Shape10");
-  Place(Shape10_, 13320, 3840, 1335, 135);
-  AddButton("commandSearch", "検索", 12000, 4680, 1335, 375);
-  AddButton("commandStop", "読込中止", 13320, 4680, 1335, 375);
-  AddEntry("textIP", 12000, 5160, 2655, 240).set_editable(false);
-  AddButton("commandChat", "のばるチャット", 12000, 5400, 1335, 255);
-  AddButton("commandChat2", "使い方", 13320, 5400, 1335, 255);
-  AddButton("Command1", "ぴよけら", 12000, 8040, 2535, 375);
-  AddLabel(Label5_, "ぴよけらライブカム", 12000, 8400, 2535, 255).set_xalign(0.5);
-  AddLabel(Label6_, "ぴよけらライブカムは「ぴよけら」トップメニューのリンクをたどってください",
-           12120, 8760, 2415, 615)
-      .add_css_class("hint");
-  AddButton("Command2", "ぬぺろ", 12000, 9480, 2535, 375);
+  platform::gtk::SetAccessibleName(Shape10_, "更新告知ランプ");
+  Place(Shape10_, kShape10Rect);
+}
 
-  entry("textURL").set_editable(false);  // a status line: nothing reacts to typing in it
+void FormMainView::MarkDateBox() {
+  Gtk::Entry& box = entry("textLast_Access");
+  const std::string text = box.get_text();
+  // An empty box is a first start, not a mistake.
+  if (text.empty() || LooksLikeDateText(text)) {
+    box.remove_css_class("error");
+    box.set_tooltip_text("");
+  } else {
+    box.add_css_class("error");
+    box.set_tooltip_text("2001/01/01 の形で入力してください");
+  }
+}
+
+void FormMainView::TellUser(const std::string& message, bool offer_quit) {
+  constexpr int kQuit = 1;
+  notice_ = std::make_unique<Gtk::MessageDialog>(
+      *this, message, false, offer_quit ? Gtk::MessageType::ERROR : Gtk::MessageType::WARNING,
+      offer_quit ? Gtk::ButtonsType::NONE : Gtk::ButtonsType::OK, false);
+  notice_->set_name("notice");
+  notice_->set_title(kProgramCaption);
+  notice_->set_hide_on_close(true);
+  if (offer_quit) {
+    notice_->add_button("このまま続ける", Gtk::ResponseType::CLOSE);
+    notice_->add_button("終了する", kQuit);
+    notice_->set_default_response(kQuit);
+  }
+  notice_->signal_response().connect([this](int response) {
+    notice_->hide();
+    if (response == kQuit) close();
+  });
+  // The start-up runs before the window is shown; the notice must come up above it.
+  Glib::signal_idle().connect_once([this] {
+    if (notice_) notice_->present();
+  });
 }
 
 void FormMainView::MoveTopLeft() {
@@ -288,12 +371,12 @@ bool FormMainView::OnCloseRequest() {
   if (closing_) return true;
   closing_ = true;
   // A wait under way ends now; the closing sequence runs when its handler has ended.
-  fetch_.Cancel();
-  clipboard_.Cancel();
+  services_.CancelAll();
   gate_.Post([this] {
     form_->Form_Unload();
     Timer1_->SetEnabled(false);
     timUpdate_->SetEnabled(false);
+    SaveWindowSize();
     closed_ = true;
     // Not from inside the close request that may be running: GTK ignores a nested close.
     Glib::signal_idle().connect_once([this] { close(); });

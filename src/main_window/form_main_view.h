@@ -3,14 +3,16 @@
 #include <gtkmm.h>
 
 #include <array>
+#include <map>
 #include <memory>
+#include <string_view>
 
 #include "main_window/form_main.h"
+#include "main_window/form_main_layout.h"
 #include "platform/event_gate.h"
-#include "platform/gtk/gdk_clipboard.h"
+#include "platform/gtk/desktop_services.h"
 #include "platform/gtk/glib_timer.h"
 #include "platform/gtk/gtk_controls.h"
-#include "platform/gtk/soup_http_fetch.h"
 #include "platform/gtk/webkit_pane.h"
 
 namespace nobaru::main_window {
@@ -19,7 +21,9 @@ namespace nobaru::main_window {
 // routed through the program's event gate to FormMain's handlers.
 class FormMainView : public Gtk::ApplicationWindow {
  public:
-  FormMainView(Endpoints endpoints, FolderChoice folder, platform::EventGate& gate);
+  // `show_settei` and `show_chat` open the other windows; empty where there are none (tests).
+  FormMainView(Endpoints endpoints, FolderChoice folder, platform::gtk::DesktopServices& services,
+               std::function<void()> show_settei = {}, std::function<void()> show_chat = {});
   ~FormMainView() override;
 
   FormMain& form() { return *form_; }
@@ -27,48 +31,59 @@ class FormMainView : public Gtk::ApplicationWindow {
   platform::gtk::WebKitPane& wb2() { return *wb2_; }
 
   // The widgets, by the names the program gives them; tests reach them here.
-  Gtk::Button& button(const std::string& name);
-  Gtk::Entry& entry(const std::string& name);
+  Gtk::Button& button(std::string_view name);
+  Gtk::Entry& entry(std::string_view name);
+  Gtk::Label& label(std::string_view name);
   Gtk::CheckButton& chkSaikin() { return chkSaikin_; }
 
   // Another window of this program became active: the next return here re-reads the settings.
   void NoteOwnWindowActivated() { returning_from_own_window_ = true; }
+  // Another window of this program closed: the user is back here, so re-read the settings.
+  void OwnWindowClosed();
 
   // Where the pictures and the style sheet are.
   static std::string DataDir();
 
  private:
   void Build();
-  Gtk::Button& AddButton(const std::string& name, const std::string& caption, int left, int top,
-                         int width, int height);
-  Gtk::Entry& AddEntry(const std::string& name, int left, int top, int width, int height);
-  Gtk::Label& AddLabel(Gtk::Label& label, const std::string& text, int left, int top, int width,
-                       int height);
-  void Place(Gtk::Widget& widget, int left, int top, int width, int height);
-  void OnClick(const std::string& name, std::function<void()> handler);
+  void Place(Gtk::Widget& widget, const TwipRect& rect, Stretch stretch = Stretch::Keep);
+  // Moves every control to its rectangle for the window's present size.
+  void FollowWindowSize();
+  void RestoreWindowSize();
+  void SaveWindowSize();
   void MoveTopLeft();
+  void MarkDateBox();
+  void TellUser(const std::string& message, bool offer_quit = false);
   bool OnCloseRequest();
 
+  platform::gtk::DesktopServices& services_;
   platform::EventGate& gate_;
   Gtk::ScrolledWindow viewport_;
   Gtk::Fixed fixed_;
-  std::map<std::string, std::unique_ptr<Gtk::Button>> buttons_;
-  std::map<std::string, std::unique_ptr<Gtk::Entry>> entries_;
+  // Fills the window under the layout; its resize says the window's size changed.
+  Gtk::Overlay overlay_;
+  Gtk::DrawingArea size_probe_;
+  struct Placed {
+    Gtk::Widget* widget;
+    TwipRect design;
+    Stretch stretch;
+  };
+  std::vector<Placed> placed_;
+  int laid_out_width_ = 0, laid_out_height_ = 0;
+  std::map<std::string, std::unique_ptr<Gtk::Button>, std::less<>> buttons_;
+  std::map<std::string, std::unique_ptr<Gtk::Entry>, std::less<>> entries_;
+  std::map<std::string, std::unique_ptr<Gtk::Label>, std::less<>> labels_;
   Gtk::CheckButton chkSaikin_;
-  Gtk::Label Label1_, Label22_, Label7_, Label2_, Label5_, Label6_;
   Gtk::ProgressBar ProgressBar1_;
   Gtk::Box Shape12_, Shape10_;
   std::array<Gtk::Box, kRoomCount> markers_, indicators_;
   std::array<Gtk::Picture, kRoomCount> images_;
 
   std::unique_ptr<platform::gtk::WebKitPane> wb1_, wb2_;
-  platform::gtk::SoupHttpFetch fetch_;
-  platform::gtk::GdkClipboardAdapter clipboard_;
-  platform::SystemClock clock_;
   std::unique_ptr<platform::gtk::GlibTimer> Timer1_, timUpdate_;
 
   // Adapters the logic talks to.
-  std::vector<std::unique_ptr<platform::TextBox>> text_boxes_;
+  std::map<std::string, std::unique_ptr<platform::gtk::EntryTextBox>, std::less<>> text_boxes_;
   std::unique_ptr<platform::gtk::CheckControl> chk_control_;
   std::unique_ptr<platform::gtk::ProgressControl> progress_control_;
   std::unique_ptr<platform::gtk::ShapeControl> shape10_control_, shape12_control_;
@@ -77,6 +92,7 @@ class FormMainView : public Gtk::ApplicationWindow {
       indicator_controls_;
   std::array<std::unique_ptr<platform::gtk::PictureControl>, kRoomCount> image_controls_;
 
+  std::unique_ptr<Gtk::MessageDialog> notice_;
   std::unique_ptr<FormMain> form_;
   bool returning_from_own_window_ = false;
   bool closing_ = false;

@@ -30,6 +30,9 @@ class Button {
   virtual ~Button() = default;
   virtual std::string Caption() const = 0;
   virtual void SetCaption(const std::string& caption) = 0;
+  // A disabled button is greyed and takes no clicks.
+  virtual bool Enabled() const = 0;
+  virtual void SetEnabled(bool enabled) = 0;
 };
 
 class CheckBox {

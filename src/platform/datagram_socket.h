@@ -4,18 +4,38 @@
 
 #include <string>
 
+#include "core/failure.h"
+
 namespace nobaru::platform {
+
+// Why a socket operation failed, so that a window can tell its user in its own words.
+enum class SocketTrouble {
+  Other,
+  PortInUse,         // another program holds the port
+  PortNotPermitted,  // a port below 1024 without the right to bind it
+  UnusableHost,      // not an IPv4 host address, or a name that does not resolve to one
+  TooLong,           // more than one datagram can carry
+};
+
+class SocketFailure : public Failure {
+ public:
+  SocketFailure(SocketTrouble trouble, const std::string& what) : Failure(what), trouble(trouble) {}
+  SocketTrouble trouble;
+};
 
 // A UDP socket on the main loop.
 class DatagramSocket {
  public:
   virtual ~DatagramSocket() = default;
-  // Throws Failure (with a readable description) when the port cannot be bound.
+  // Throws SocketFailure (with a readable description) when the port cannot be bound.
   virtual void Bind(int local_port) = 0;
+  // Throws SocketFailure when the host is no usable IPv4 host; the old remote then stays.
   virtual void SetRemote(const std::string& host, int port) = 0;
   virtual std::string RemoteHost() const = 0;
   virtual int RemotePort() const = 0;
-  // Sends raw bytes to the remote; throws Failure when it cannot.
+  // The remote host's numeric address, as DataArrival reports a sender; empty when none is set.
+  virtual std::string RemoteAddress() const = 0;
+  // Sends raw bytes to the remote; throws (Socket)Failure when it cannot.
   virtual void SendData(const std::string& bytes) = 0;
   virtual void Close() = 0;
 

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/controls.h"
+#include "platform/datagram_socket.h"
 #include "platform/http_fetch.h"
 
 namespace nobaru::fakes {
@@ -93,7 +95,10 @@ class Pane : public platform::BrowserPane {
     if (index + 1 >= static_cast<int>(history.size())) throw Failure("no page forward");
     ++index;
   }
-  void Refresh() override { ++refreshes; }
+  void Refresh() override {
+    if (fail_refresh) throw Failure("refresh refused");
+    ++refreshes;
+  }
   void Stop() override { ++stops; }
   std::string LocationURL() const override { return index < 0 ? "" : history[index]; }
   std::string LocationName() const override { return title; }
@@ -101,7 +106,7 @@ class Pane : public platform::BrowserPane {
   std::vector<std::string> history;
   int index = -1;
   int refreshes = 0, stops = 0;
-  bool fail_navigate = false;
+  bool fail_navigate = false, fail_refresh = false;
   std::string title;
 };
 
@@ -135,6 +140,81 @@ class Clipboard : public platform::Clipboard {
   void SetText(const std::string& t) override { text = t; }
   void Cancel() override {}
   std::string text;
+};
+
+class Button : public platform::Button {
+ public:
+  std::string Caption() const override { return caption; }
+  void SetCaption(const std::string& c) override { caption = c; }
+  bool Enabled() const override { return enabled; }
+  void SetEnabled(bool e) override { enabled = e; }
+  std::string caption;
+  bool enabled = true;
+};
+
+class OptionButton : public platform::OptionButton {
+ public:
+  bool Value() const override { return value; }
+  void SetValue(bool v) override { value = v; }
+  bool value = false;
+};
+
+class StatusBar : public platform::StatusBar {
+ public:
+  std::string Text() const override { return text; }
+  void SetText(const std::string& t) override { text = t; }
+  std::string text;
+};
+
+class ListBox : public platform::ListBox {
+ public:
+  void AddItem(const std::string& item) override { items.push_back(item); }
+  void Clear() override { items.clear(); }
+  int ListCount() const override { return static_cast<int>(items.size()); }
+  std::string Item(int index) const override { return items.at(static_cast<std::size_t>(index)); }
+  std::vector<std::string> items;
+};
+
+// A socket that records what it is told. `names` stands in for the resolver; a port in
+// `busy_ports` or `forbidden_ports` fails to bind as the system would refuse it.
+class DatagramSocket : public platform::DatagramSocket {
+ public:
+  void Bind(int port) override {
+    if (busy_ports.count(port))
+      throw platform::SocketFailure(platform::SocketTrouble::PortInUse, "address in use");
+    if (forbidden_ports.count(port))
+      throw platform::SocketFailure(platform::SocketTrouble::PortNotPermitted, "permission denied");
+    bound_port = port;
+  }
+  void SetRemote(const std::string& host, int port) override {
+    const auto it = names.find(host);
+    if (it == names.end())
+      throw platform::SocketFailure(platform::SocketTrouble::UnusableHost, "unusable " + host);
+    remote_host = host;
+    remote_address = it->second;
+    remote_port = port;
+  }
+  std::string RemoteHost() const override { return remote_host; }
+  int RemotePort() const override { return remote_port; }
+  std::string RemoteAddress() const override { return remote_address; }
+  void SendData(const std::string& bytes) override {
+    if (remote_address.empty()) throw Failure("no remote host set");
+    if (fail_send) throw Failure("network unreachable");
+    sent.push_back(bytes);
+  }
+  void Close() override {
+    bound_port = 0;
+    ++closes;
+  }
+
+  std::map<std::string, std::string> names{{"127.0.0.1", "127.0.0.1"},
+                                           {"192.168.1.20", "192.168.1.20"},
+                                           {"partner.example", "192.168.1.20"}};
+  std::set<int> busy_ports, forbidden_ports;
+  std::string remote_host, remote_address;
+  int remote_port = 0, bound_port = 0, closes = 0;
+  bool fail_send = false;
+  std::vector<std::string> sent;  // raw bytes, one entry a datagram
 };
 
 }  // namespace nobaru::fakes

@@ -45,7 +45,7 @@ class MainWindow : public ::testing::Test {
                            sites + "show/",
                            sites + "system/mrcamlink/index.cgi?action=listview&cate=8_2"};
     view_ = std::make_unique<main_window::FormMainView>(
-        endpoints_, main_window::FolderChoice{dir_, "", "", ""}, platform::ProgramGate());
+        endpoints_, main_window::FolderChoice{dir_, "", "", ""}, services_);
     view_->wb1().NavigateComplete2.connect(
         [this](const std::string& url) { wb1_loads_.push_back(url); });
     view_->present();
@@ -83,6 +83,7 @@ class MainWindow : public ::testing::Test {
   static std::unique_ptr<BoardProcess> board_;
   std::string dir_;
   Endpoints endpoints_;
+  platform::gtk::DesktopServices services_{platform::ProgramGate()};
   std::unique_ptr<main_window::FormMainView> view_;
   std::vector<std::string> wb1_loads_;
 };
@@ -188,6 +189,36 @@ TEST_F(MainWindow, ClosingWritesTheSettingsWithTheTimeOfClosing) {
   const DateTime now = LocalNow();
   EXPECT_EQ(lines[4].substr(0, 10), ClockText(now).substr(0, 10));
   EXPECT_TRUE(WaitUntil([&] { return !view_->is_visible(); }, kLoad));
+}
+
+// Where a widget is, in pixels, relative to the window's top left corner.
+std::pair<int, int> Position(Gtk::Widget& widget, Gtk::Widget& window) {
+  graphene_rect_t r;
+  if (!gtk_widget_compute_bounds(widget.gobj(), window.gobj(), &r)) return {-1, -1};
+  return {static_cast<int>(r.origin.x + 0.5f), static_cast<int>(r.origin.y + 0.5f)};
+}
+
+TEST_F(MainWindow, ALargerWindowGrowsThePanesAndKeepsTheRestAtTheEdges) {
+  const auto end_before = Position(view_->button("commandEnd"), *view_);
+  const auto copy_before = Position(view_->button("cmdCopyUrl"), *view_);
+  const int pane_width = view_->wb1().Widget().get_width();
+  const int dx = 200, dy = 150;
+  view_->set_default_size(view_->get_width() + dx, view_->get_height() + dy);
+  ASSERT_TRUE(WaitUntil(
+      [&] { return Position(view_->button("commandEnd"), *view_).first == end_before.first + dx; },
+      kLoad))
+      << "終了 did not follow the right edge";
+  EXPECT_EQ(Position(view_->button("commandEnd"), *view_).second, end_before.second);
+  const auto copy_after = Position(view_->button("cmdCopyUrl"), *view_);
+  EXPECT_EQ(copy_after.first, copy_before.first);
+  EXPECT_GT(copy_after.second, copy_before.second) << "the strip moves down with the upper pane";
+  EXPECT_TRUE(
+      WaitUntil([&] { return view_->wb1().Widget().get_width() == pane_width + dx; }, kLoad));
+
+  // The size is kept for the next start, apart from the settings file.
+  view_->close();
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(dir_ + "window.ini"); }, kLoad));
+  EXPECT_EQ(ReadTextLines(dir_ + "nobaru.ini").size(), 11u);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // GioDatagramSocket on loopback.
+#include <gio/gio.h>
+#include <glibmm/main.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +10,34 @@
 #include "platform/event_gate.h"
 #include "platform/gtk/gio_datagram_socket.h"
 #include "platform/gtk/nested_wait.h"
+
+// A resolver whose lookups never end unless cancelled: a name server that does not answer.
+struct SilentResolver {
+  GResolver parent;
+};
+struct SilentResolverClass {
+  GResolverClass parent_class;
+};
+G_DEFINE_TYPE(SilentResolver, silent_resolver, G_TYPE_RESOLVER)
+
+static void silent_resolver_lookup_async(GResolver* resolver, const gchar*,
+                                         GCancellable* cancellable, GAsyncReadyCallback callback,
+                                         gpointer data) {
+  GTask* task = g_task_new(resolver, cancellable, callback, data);
+  g_cancellable_connect(cancellable, G_CALLBACK(+[](GCancellable*, gpointer task) {
+                          g_task_return_new_error(G_TASK(task), G_IO_ERROR, G_IO_ERROR_CANCELLED,
+                                                  "cancelled");
+                        }),
+                        task, g_object_unref);
+}
+static GList* silent_resolver_lookup_finish(GResolver*, GAsyncResult* result, GError** error) {
+  return static_cast<GList*>(g_task_propagate_pointer(G_TASK(result), error));
+}
+static void silent_resolver_class_init(SilentResolverClass* klass) {
+  G_RESOLVER_CLASS(klass)->lookup_by_name_async = silent_resolver_lookup_async;
+  G_RESOLVER_CLASS(klass)->lookup_by_name_finish = silent_resolver_lookup_finish;
+}
+static void silent_resolver_init(SilentResolver*) {}
 
 namespace nobaru::platform::gtk {
 namespace {
@@ -68,9 +98,54 @@ TEST(DatagramTest, BindingAPortInUseOrSendingWithoutARemoteFails) {
   }
   EXPECT_THROW(second.SendData("x"), Failure);
   EXPECT_THROW(second.SetRemote("127.0.0.1", 0), Failure);
-  EXPECT_THROW(second.SetRemote("::1", 1002), Failure);  // the chat speaks IPv4
-  second.Bind(0);                                        // a failed bind leaves the socket usable
+  second.Bind(0);  // a failed bind leaves the socket usable
   EXPECT_NE(second.LocalPort(), 0);
+}
+
+TEST(DatagramTest, TroublesCarryTheirKindAndTheRemoteItsNumericAddress) {
+  EventGate gate;
+  GioDatagramSocket first(gate), second(gate);
+  first.Bind(0);
+  try {
+    second.Bind(first.LocalPort());
+    FAIL() << "bound a port already in use";
+  } catch (const SocketFailure& e) {
+    EXPECT_EQ(e.trouble, SocketTrouble::PortInUse) << e.what();
+  }
+  // Only one IPv4 host can be a partner.
+  for (const char* host :
+       {"", "::1", "0.0.0.0", "224.0.0.1", "255.255.255.255", "no-such.invalid"}) {
+    try {
+      second.SetRemote(host, 1002);
+      ADD_FAILURE() << "accepted " << host;
+    } catch (const SocketFailure& e) {
+      EXPECT_EQ(e.trouble, SocketTrouble::UnusableHost) << host << ": " << e.what();
+    }
+  }
+  EXPECT_EQ(second.RemoteAddress(), "");
+  second.SetRemote("localhost", 1002);
+  EXPECT_EQ(second.RemoteHost(), "localhost");
+  EXPECT_EQ(second.RemoteAddress(), "127.0.0.1");
+}
+
+// Closing the window ends a name lookup that waits on a silent name server.
+TEST(DatagramTest, CloseEndsANameLookupUnderWay) {
+  GResolver* silent = G_RESOLVER(g_object_new(silent_resolver_get_type(), nullptr));
+  GResolver* usual = g_resolver_get_default();
+  g_resolver_set_default(silent);
+  EventGate gate;
+  GioDatagramSocket socket(gate);
+  Glib::signal_timeout().connect_once([&] { socket.Close(); }, 100);
+  try {
+    socket.SetRemote("partner.example", 1002);
+    ADD_FAILURE() << "a silent lookup resolved";
+  } catch (const SocketFailure& e) {
+    EXPECT_EQ(e.trouble, SocketTrouble::UnusableHost);
+    EXPECT_NE(std::string(e.what()).find("cancelled"), std::string::npos) << e.what();
+  }
+  g_resolver_set_default(usual);
+  g_object_unref(usual);
+  g_object_unref(silent);
 }
 
 }  // namespace

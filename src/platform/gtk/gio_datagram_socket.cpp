@@ -1,10 +1,10 @@
 #include "platform/gtk/gio_datagram_socket.h"
 
+#include <gio/gio.h>
 #include <giomm/inetaddress.h>
-#include <giomm/resolver.h>
 #include <giomm/socketsource.h>
 
-#include <vector>
+#include <memory>
 
 #include "core/failure.h"
 #include "platform/gtk/nested_wait.h"
@@ -16,40 +16,68 @@ namespace {
 constexpr std::chrono::milliseconds kResolveDeadline{10000};
 constexpr std::size_t kLargestDatagram = 65535;
 
-Glib::RefPtr<Gio::InetAddress> Resolve(const std::string& host) {
-  if (auto numeric = Gio::InetAddress::create(host)) {
-    if (numeric->get_family() != Gio::SocketFamily::IPV4)
-      throw Failure("remote host " + host + " is not an IPv4 address");
-    return numeric;
+// One name lookup; the callback may come after the socket is gone, so it owns its state.
+struct Lookup {
+  NestedWait wait;
+  GList* found = nullptr;
+  std::string error;
+  ~Lookup() { g_resolver_free_addresses(found); }
+};
+
+void OnLookedUp(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<std::shared_ptr<Lookup>> holder(static_cast<std::shared_ptr<Lookup>*>(data));
+  Lookup& lookup = **holder;
+  GError* error = nullptr;
+  lookup.found = g_resolver_lookup_by_name_finish(G_RESOLVER(source), result, &error);
+  if (error) {
+    lookup.error = error->message;
+    g_error_free(error);
   }
-  // A name lookup can take seconds; the window must keep living meanwhile.
-  auto resolver = Gio::Resolver::get_default();
-  auto cancellable = Gio::Cancellable::create();
-  auto wait = std::make_shared<NestedWait>();
-  auto found = std::make_shared<std::vector<Glib::RefPtr<Gio::InetAddress>>>();
-  auto error = std::make_shared<std::string>();
-  resolver->lookup_by_name_async(
-      host,
-      [resolver, wait, found, error](Glib::RefPtr<Gio::AsyncResult>& result) {
-        try {
-          *found = resolver->lookup_by_name_finish(result);
-        } catch (const Glib::Error& e) {
-          *error = e.what();
-        }
-        wait->Finish();
-      },
-      cancellable);
-  if (!wait->Run(kResolveDeadline)) {
-    cancellable->cancel();
-    throw Failure("remote host " + host + " could not be resolved in time");
-  }
-  for (const auto& address : *found)
-    if (address->get_family() == Gio::SocketFamily::IPV4) return address;
-  throw Failure("remote host " + host + " could not be resolved" +
-                (error->empty() ? std::string(": no IPv4 address") : ": " + *error));
+  lookup.wait.Finish();
+}
+
+SocketFailure Unusable(const std::string& host, const std::string& why) {
+  return SocketFailure(SocketTrouble::UnusableHost, "remote host \"" + host + "\" " + why);
+}
+
+// Only one IPv4 host can be a partner: no other family, no wildcard, group or broadcast.
+Glib::RefPtr<Gio::InetAddress> CheckHost(const std::string& host,
+                                         const Glib::RefPtr<Gio::InetAddress>& address) {
+  if (address->get_family() != Gio::SocketFamily::IPV4)
+    throw Unusable(host, "is not an IPv4 address");
+  if (address->get_is_any() || address->get_is_multicast() ||
+      address->to_string() == "255.255.255.255")
+    throw Unusable(host, "is not the address of one host");
+  return address;
 }
 
 }  // namespace
+
+Glib::RefPtr<Gio::InetAddress> GioDatagramSocket::Resolve(const std::string& host) {
+  if (host.empty()) throw Unusable(host, "is empty");
+  if (auto numeric = Gio::InetAddress::create(host)) return CheckHost(host, numeric);
+  // A name lookup can take seconds; the window must keep living meanwhile, and closing
+  // it ends the wait at once.
+  auto lookup = std::make_shared<Lookup>();
+  GResolver* resolver = g_resolver_get_default();
+  GCancellable* cancellable = pending_.Begin();
+  g_resolver_lookup_by_name_async(resolver, host.c_str(), cancellable, OnLookedUp,
+                                  new std::shared_ptr<Lookup>(lookup));
+  g_object_unref(resolver);
+  const bool done = lookup->wait.Run(kResolveDeadline);
+  if (!done) g_cancellable_cancel(cancellable);
+  const bool cancelled = g_cancellable_is_cancelled(cancellable);
+  pending_.End(cancellable);
+  if (!done) throw Unusable(host, "could not be resolved in time");
+  if (cancelled) throw Unusable(host, "was not resolved: the lookup was cancelled");
+  for (GList* item = lookup->found; item; item = item->next) {
+    auto address = Glib::wrap(G_INET_ADDRESS(item->data), true);
+    if (address->get_family() == Gio::SocketFamily::IPV4) return CheckHost(host, address);
+  }
+  throw Unusable(
+      host, "could not be resolved" +
+                (lookup->error.empty() ? std::string(": no IPv4 address") : ": " + lookup->error));
+}
 
 GioDatagramSocket::GioDatagramSocket(EventGate& gate) : gate_(gate) {}
 
@@ -73,7 +101,8 @@ void GioDatagramSocket::Open() {
 
 void GioDatagramSocket::Bind(int local_port) {
   if (local_port < 0 || local_port > 65535)
-    throw Failure("cannot bind port " + std::to_string(local_port) + ": not a port number");
+    throw SocketFailure(SocketTrouble::Other,
+                        "cannot bind port " + std::to_string(local_port) + ": not a port number");
   Close();
   Open();
   auto address = Gio::InetSocketAddress::create(
@@ -82,7 +111,13 @@ void GioDatagramSocket::Bind(int local_port) {
     socket_->bind(address, false);
   } catch (const Glib::Error& e) {
     Close();
-    throw Failure("cannot bind port " + std::to_string(local_port) + ": " + e.what());
+    SocketTrouble trouble = SocketTrouble::Other;
+    if (e.matches(G_IO_ERROR, G_IO_ERROR_ADDRESS_IN_USE))
+      trouble = SocketTrouble::PortInUse;
+    else if (e.matches(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED))
+      trouble = SocketTrouble::PortNotPermitted;
+    throw SocketFailure(trouble,
+                        "cannot bind port " + std::to_string(local_port) + ": " + e.what());
   }
 }
 
@@ -98,7 +133,8 @@ int GioDatagramSocket::LocalPort() const {
 
 void GioDatagramSocket::SetRemote(const std::string& host, int port) {
   if (port < 1 || port > 65535)
-    throw Failure("remote port " + std::to_string(port) + " is not a port number");
+    throw SocketFailure(SocketTrouble::Other,
+                        "remote port " + std::to_string(port) + " is not a port number");
   remote_ = Gio::InetSocketAddress::create(Resolve(host), static_cast<guint16>(port));
   remote_host_ = host;
   remote_port_ = port;
@@ -112,11 +148,18 @@ void GioDatagramSocket::SendData(const std::string& bytes) {
     if (sent != static_cast<gssize>(bytes.size()))
       throw Failure("cannot send: only part of the datagram was sent");
   } catch (const Glib::Error& e) {
-    throw Failure(std::string("cannot send: ") + e.what());
+    throw SocketFailure(e.matches(G_IO_ERROR, G_IO_ERROR_MESSAGE_TOO_LARGE) ? SocketTrouble::TooLong
+                                                                            : SocketTrouble::Other,
+                        std::string("cannot send: ") + e.what());
   }
 }
 
+std::string GioDatagramSocket::RemoteAddress() const {
+  return remote_ ? std::string(remote_->get_address()->to_string()) : std::string();
+}
+
 void GioDatagramSocket::Close() {
+  pending_.CancelAll();
   watch_.disconnect();
   if (socket_) {
     try {

@@ -9,6 +9,7 @@
 
 #include "platform/datagram_socket.h"
 #include "platform/event_gate.h"
+#include "platform/gtk/nested_wait.h"
 
 namespace nobaru::platform::gtk {
 
@@ -22,11 +23,13 @@ class GioDatagramSocket : public DatagramSocket {
 
   // On all IPv4 interfaces; port 0 lets the system choose (see LocalPort).
   void Bind(int local_port) override;
-  // Resolves a numeric address or a host name (waiting in a nested loop).
+  // Resolves a numeric address or a host name (waiting in a nested loop that Close() ends).
   void SetRemote(const std::string& host, int port) override;
   std::string RemoteHost() const override { return remote_host_; }
   int RemotePort() const override { return remote_port_; }
+  std::string RemoteAddress() const override;
   void SendData(const std::string& bytes) override;
+  // Releases the port and ends a name lookup under way.
   void Close() override;
 
   // The bound port, 0 when the socket has none yet.
@@ -34,6 +37,7 @@ class GioDatagramSocket : public DatagramSocket {
 
  private:
   void Open();
+  Glib::RefPtr<Gio::InetAddress> Resolve(const std::string& host);
   bool OnReadable(Glib::IOCondition condition);
   void Post(std::function<void(GioDatagramSocket&)> event);
 
@@ -43,6 +47,7 @@ class GioDatagramSocket : public DatagramSocket {
   std::string remote_host_;
   int remote_port_ = 0;
   Glib::RefPtr<Gio::InetSocketAddress> remote_;
+  PendingOperations pending_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

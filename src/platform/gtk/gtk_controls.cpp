@@ -10,6 +10,13 @@
 
 namespace nobaru::platform::gtk {
 
+void SetAccessibleName(Gtk::Widget& widget, const std::string& name) {
+  Glib::Value<Glib::ustring> value;
+  value.init(Glib::Value<Glib::ustring>::value_type());
+  value.set(name);
+  widget.update_property(Gtk::Accessible::Property::LABEL, value);
+}
+
 BackgroundPainter::BackgroundPainter(Gtk::Widget& widget) : provider_(Gtk::CssProvider::create()) {
   // Above the application's own sheet, so a colour set by the program always shows.
   widget.get_style_context()->add_provider(provider_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
@@ -61,7 +68,14 @@ void PictureControl::SetTop(int twips) {
   Place();
 }
 
-void PictureControl::Place() { fixed_.move(child_, TwipsToPixels(left_), TwipsToPixels(top_)); }
+void PictureControl::SetOffset(int twips) {
+  offset_ = twips;
+  Place();
+}
+
+void PictureControl::Place() {
+  fixed_.move(child_, TwipsToPixels(left_ + offset_), TwipsToPixels(top_));
+}
 
 ProgressControl::ProgressControl(Gtk::ProgressBar& bar) : bar_(bar) {
   value_ = static_cast<int>(std::lround(bar_.get_fraction() * 100.0));

@@ -20,6 +20,9 @@
 namespace nobaru::platform::gtk {
 
 // Paints one widget's background through its own style provider.
+// The name assistive technology reads for a control without a caption of its own.
+void SetAccessibleName(Gtk::Widget& widget, const std::string& name);
+
 class BackgroundPainter {
  public:
   explicit BackgroundPainter(Gtk::Widget& widget);
@@ -59,6 +62,8 @@ class ButtonControl : public Button {
   explicit ButtonControl(Gtk::Button& button) : button_(button) {}
   std::string Caption() const override { return button_.get_label(); }
   void SetCaption(const std::string& caption) override { button_.set_label(caption); }
+  bool Enabled() const override { return button_.get_sensitive(); }
+  void SetEnabled(bool enabled) override { button_.set_sensitive(enabled); }
 
  private:
   Gtk::Button& button_;
@@ -105,6 +110,8 @@ class PictureControl : public Picture {
   int Top() const override { return top_; }
   void SetLeft(int twips) override;
   void SetTop(int twips) override;
+  // Where the window has grown, the picture is shown this far to the right of its place.
+  void SetOffset(int twips);
 
  private:
   void Place();
@@ -113,6 +120,7 @@ class PictureControl : public Picture {
   Gtk::Widget& child_;
   int left_ = 0;
   int top_ = 0;
+  int offset_ = 0;
 };
 
 class ProgressControl : public ProgressBar {

@@ -125,5 +125,37 @@ TEST_F(TempDir, FailedWriteLeavesTheOldFile) {
     EXPECT_EQ(entry.path().filename(), "keep.ini") << "no temporary file left behind";
 }
 
+TEST_F(TempDir, FileModesAndLeftovers) {
+  const mode_t old_mask = umask(027);
+  WriteTextLines(Path("list.htm"), {"x"});
+  WriteSettingsFile(Path("secret.ini"), SettingsValues{});
+  umask(old_mask);
+  EXPECT_EQ(fs::status(Path("list.htm")).permissions(), fs::perms(0640)) << "the umask decides";
+  EXPECT_EQ(fs::status(Path("secret.ini")).permissions(), fs::perms(0600));
+
+  // What a killed write leaves, beside names that only look alike.
+  for (const char* name : {"nobaru.ini.tmp-a1B2c3", "wb1.htm.tmp-ZZZZZZ", "keep.tmp-abc",
+                           "keep.tmp-abcdefg", ".tmp-abcdef", "notes.txt"})
+    Put(name, "x");
+  fs::create_directory(Path("dir.tmp-abcdef"));
+  EXPECT_EQ(RemoveStaleTemporaryFiles(dir_.string()), 2);
+  for (const char* kept :
+       {"keep.tmp-abc", "keep.tmp-abcdefg", ".tmp-abcdef", "notes.txt", "dir.tmp-abcdef"})
+    EXPECT_TRUE(fs::exists(Path(kept))) << kept;
+  EXPECT_FALSE(fs::exists(Path("nobaru.ini.tmp-a1B2c3")));
+}
+
+TEST_F(TempDir, UnreadableIsNotMissing) {
+  fs::create_symlink("loop.ini", Path("loop.ini"));  // there, but never readable
+  EXPECT_THROW(ReadFileBytes(Path("loop.ini")), UnreadableFile);
+  try {
+    ReadFileBytes(Path("missing.ini"));
+    ADD_FAILURE() << "a missing file reads";
+  } catch (const UnreadableFile&) {
+    ADD_FAILURE() << "a missing file is not an unreadable one";
+  } catch (const Failure&) {
+  }
+}
+
 }  // namespace
 }  // namespace nobaru

@@ -34,23 +34,23 @@ class FormMainTest : public ::testing::Test {
   std::string Folder() const { return dir_.string() + "/"; }
 
   main_window::FormMainControls Controls() {
-    main_window::FormMainControls c{WB1,
-                                    WB2,
-                                    textURL,
-                                    textMSGNo,
-                                    txtAllComment,
-                                    txtLastCommentNo,
-                                    textLast_Access,
-                                    textIP,
-                                    chkSaikin,
-                                    ProgressBar1,
-                                    Shape10,
-                                    Label5,
-                                    Timer1,
-                                    timUpdate,
-                                    {},
-                                    {},
-                                    {}};
+    main_window::FormMainControls c{.WB1 = WB1,
+                                    .WB2 = WB2,
+                                    .textURL = textURL,
+                                    .textMSGNo = textMSGNo,
+                                    .txtAllComment = txtAllComment,
+                                    .txtLastCommentNo = txtLastCommentNo,
+                                    .textLast_Access = textLast_Access,
+                                    .textIP = textIP,
+                                    .chkSaikin = chkSaikin,
+                                    .ProgressBar1 = ProgressBar1,
+                                    .Shape10 = Shape10,
+                                    .Label5 = Label5,
+                                    .Timer1 = Timer1,
+                                    .timUpdate = timUpdate,
+                                    .MarkerShape = {},
+                                    .IndicatorShape = {},
+                                    .RoomImage = {}};
     for (std::size_t i = 0; i < kRoomCount; ++i) {
       c.MarkerShape[i] = &markers[i];
       c.IndicatorShape[i] = &indicators[i];
@@ -60,12 +60,14 @@ class FormMainTest : public ::testing::Test {
   }
 
   main_window::FormMainServices Services() {
-    return {fetch,
-            clock,
-            clipboard,
-            [] { return std::string("192.0.2.7"); },
-            [this] { ++moved; },
-            [this] { ++closed; }};
+    return {.Inet1 = fetch,
+            .clock = clock,
+            .clipboard = clipboard,
+            .local_ip = [] { return std::string("192.0.2.7"); },
+            .move_top_left = [this] { ++moved; },
+            .close_window = [this] { ++closed; },
+            .show_settei = [this] { ++settei_shown; },
+            .show_chat = [this] { ++chat_shown; }};
   }
 
   fakes::Pane WB1, WB2;
@@ -81,7 +83,7 @@ class FormMainTest : public ::testing::Test {
   fakes::Fetch fetch;
   fakes::Clock clock;
   fakes::Clipboard clipboard;
-  int moved = 0, closed = 0;
+  int moved = 0, closed = 0, settei_shown = 0, chat_shown = 0;
   Endpoints endpoints_;
   std::unique_ptr<main_window::FormMain> form;
 

@@ -1,0 +1,109 @@
+#pragma once
+
+// formMain's controls in one place: name, caption, twip rectangle and what a click runs.
+// The view lays out and wires every control from these tables.
+
+#include <string_view>
+
+#include "main_window/form_main.h"
+
+namespace nobaru::main_window {
+
+struct TwipRect {
+  int left, top, width, height;
+};
+
+struct ButtonSpec {
+  std::string_view name;
+  std::string_view caption;
+  TwipRect rect;
+  // Extra style class for small captions ("strip"), or empty.
+  std::string_view style;
+  // Runs through the event gate; null while the button has nothing to do.
+  void (FormMain::*click)();
+};
+
+struct EntrySpec {
+  std::string_view name;
+  // What assistive technology reads for the box.
+  std::string_view accessible_name;
+  TwipRect rect;
+  std::string_view style;
+  bool editable;
+};
+
+struct LabelSpec {
+  std::string_view name;
+  std::string_view text;
+  TwipRect rect;
+  std::string_view style;
+};
+
+// A window made larger than its design gives the extra room to the panes: the upper one
+// takes its share of the height, the strip between them and everything below move down
+// by that share, and the right-hand column (and the right part of the strip) moves with
+// the right edge. At the design size every control keeps its rectangle.
+enum class Stretch { Keep, Width, UpperPane, LowerPane };
+TwipRect GrownRect(const TwipRect& design, Stretch stretch, int extra_width, int extra_height);
+
+inline constexpr TwipRect kWB1Rect{120, 360, 11775, 6975};
+inline constexpr TwipRect kWB2Rect{120, 7800, 11775, 2895};
+inline constexpr TwipRect kStripRect{120, 7320, 14535, 495};
+inline constexpr TwipRect kChkSaikinRect{12000, 1800, 2415, 495};
+inline constexpr TwipRect kProgressBarRect{3840, 7560, 6255, 255};
+inline constexpr TwipRect kShape10Rect{13320, 3840, 1335, 135};
+// Room buttons sit at their RoomTable left; markers and indicators are under them.
+inline constexpr int kRoomButtonWidth = 1215, kRoomButtonHeight = 255;
+inline constexpr TwipRect kImageRect{15000, 360, 2655, 945};
+inline constexpr std::string_view kChkSaikinCaption = "前回アクセス以降更新分を読み書き対象にする";
+
+inline constexpr ButtonSpec kButtons[] = {
+    {"commandBack", "戻る", {120, 0, 855, 375}, "", &FormMain::commandBack_Click},
+    {"commandForward", "進む", {960, 0, 855, 375}, "", &FormMain::commandForward_Click},
+    {"commandUpdate", "更新", {1920, 0, 855, 375}, "", &FormMain::commandUpdate_Click},
+    {"cmdList", "リスト", {10320, 0, 1575, 375}, "", &FormMain::cmdList_Click},
+    {"commandHowtouse", "使い方", {12000, 0, 1335, 375}, "", nullptr},
+    {"commandEnd", "終了", {13320, 0, 1335, 375}, "", &FormMain::commandEnd_Click},
+    {"cmdCopyUrl", "URLをクリップボードにコピー", {360, 7320, 3255, 255}, "strip", nullptr},
+    {"commandInyou",
+     "引用符号［>>］をクリップボードに付加",
+     {360, 7560, 3255, 255},
+     "strip",
+     nullptr},
+    {"commandMSGNoClear", "Clear", {10200, 7560, 795, 240}, "strip", nullptr},
+    {"cmdShowSled", "表示", {11040, 7560, 855, 240}, "strip", nullptr},
+    {"commandCT", "Vorez Odedo", {12000, 1320, 1335, 375}, "", nullptr},
+    {"cmdOpenSettei", "設定", {13320, 1320, 1335, 375}, "", &FormMain::cmdOpenSettei_Click},
+    {"cmdPost", "新規投稿", {12000, 3480, 1335, 375}, "", nullptr},
+    {"cmdUpdate", "更新告知", {13320, 3480, 1335, 375}, "", nullptr},
+    {"commandSearch", "検索", {12000, 4680, 1335, 375}, "", &FormMain::commandSearch_Click},
+    // 読込中止 is wired by hand: while a handler waits it must act at once (see the view).
+    {"commandStop", "読込中止", {13320, 4680, 1335, 375}, "", nullptr},
+    {"commandChat", "のばるチャット", {12000, 5400, 1335, 255}, "", &FormMain::commandChat_Click},
+    {"commandChat2", "使い方", {13320, 5400, 1335, 255}, "", nullptr},
+    {"Command1", "ぴよけら", {12000, 8040, 2535, 375}, "", nullptr},
+    {"Command2", "ぬぺろ", {12000, 9480, 2535, 375}, "", nullptr},
+};
+
+inline constexpr EntrySpec kEntries[] = {
+    {"textURL", "状態とページのアドレス", {3840, 7360, 6255, 270}, "on-blue", false},
+    {"textMSGNo", "スレッド番号", {10200, 7340, 1695, 225}, "", true},
+    {"txtAllComment", "コメント数", {12240, 7350, 615, 240}, "on-blue", true},
+    {"txtLastCommentNo", "前回までに読んだコメント番号", {12240, 7575, 615, 240}, "on-blue", true},
+    {"textLast_Access", "前回のアクセス日時", {12000, 2640, 2655, 270}, "", true},
+    {"textIP", "このコンピュータのIPアドレス", {12000, 5160, 2655, 240}, "", false},
+};
+
+inline constexpr LabelSpec kLabels[] = {
+    {"Label1", "のｺﾒﾝﾄがあります", {12900, 7350, 1755, 240}, "on-blue"},
+    {"Label22", "まで既読です", {12900, 7575, 1755, 240}, "on-blue"},
+    {"Label7", "前回のアクセスは・・・（修正可）", {12000, 2400, 2655, 240}, ""},
+    {"Label2", "2001/01/01のように日付だけも可", {12120, 3000, 2535, 240}, "hint"},
+    {"Label5", "ぴよけらライブカム", {12000, 8400, 2535, 255}, ""},
+    {"Label6",
+     "ぴよけらライブカムは「ぴよけら」トップメニューのリンクをたどってください",
+     {12120, 8760, 2415, 615},
+     "hint"},
+};
+
+}  // namespace nobaru::main_window
