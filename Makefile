@@ -43,6 +43,10 @@ bench: deps
 	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release -DNOBARU_BUILD_BENCH=ON -DNOBARU_BUILD_GUI=OFF
 	cmake --build $(BUILD_BENCH) -j $(JOBS) --target nobaru_bench
 	./scripts/bench-report.sh $(BUILD_BENCH)
+	# The window's own timings: the GTK build, under one virtual display.
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNOBARU_BUILD_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS) --target nobaru_click_bench
+	./scripts/with-display.sh $(BUILD)/bench/nobaru_click_bench
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

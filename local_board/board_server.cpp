@@ -73,9 +73,41 @@ std::string Body(SoupServerMessage* msg) {
   return out;
 }
 
+// A Shift_JIS page sends a character that Shift_JIS cannot hold as "&#NNN;" (or
+// "&#xHHH;"); a board on such pages shows it as the character that was typed.
+std::string DecodeCharacterReferences(const std::string& text) {
+  std::u32string in = Utf8ToU32(text), out;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == U'&' && i + 3 < in.size() && in[i + 1] == U'#') {
+      const bool hex = in[i + 2] == U'x' || in[i + 2] == U'X';
+      std::size_t j = i + (hex ? 3 : 2);
+      char32_t value = 0;
+      std::size_t digits = 0;
+      for (; j < in.size() && digits < 8; ++j, ++digits) {
+        const char32_t c = in[j];
+        int d = -1;
+        if (c >= U'0' && c <= U'9') d = static_cast<int>(c - U'0');
+        if (hex && c >= U'a' && c <= U'f') d = static_cast<int>(c - U'a' + 10);
+        if (hex && c >= U'A' && c <= U'F') d = static_cast<int>(c - U'A' + 10);
+        if (d < 0) break;
+        value = value * (hex ? 16 : 10) + static_cast<char32_t>(d);
+      }
+      const bool usable = value >= 0x20 && value <= 0x10FFFF && !(value >= 0x7F && value < 0xA0) &&
+                          !(value >= 0xD800 && value <= 0xDFFF);
+      if (digits > 0 && j < in.size() && in[j] == U';' && usable) {
+        out += value;
+        i = j;
+        continue;
+      }
+    }
+    out += in[i];
+  }
+  return U32ToUtf8(out);
+}
+
 std::string Field(const FormFields& fields, const char* key) {
   const auto it = fields.find(key);
-  return it == fields.end() ? std::string() : Cp932ToUtf8(it->second);
+  return it == fields.end() ? std::string() : DecodeCharacterReferences(Cp932ToUtf8(it->second));
 }
 
 PostInput ReadPost(const FormFields& fields) {

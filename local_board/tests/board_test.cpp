@@ -203,6 +203,18 @@ TEST_F(BoardTest, PostedCommentShowsInThreadCountAndSearch) {
             std::string::npos);
 }
 
+TEST_F(BoardTest, CharactersOutsideShiftJisArriveAsReferencesAndShowAsTyped) {
+  const ThreadLink thread = ThreadLinks(client.Get(Board("zabegata/")).text).front();
+  auto fields = CommentFields("zabegata", thread.number, "a&#9731;b &#x1F600; &#0; &#55296; &#12");
+  fields["name"] = "&#134071;田";
+  ASSERT_EQ(client.Post(Board("program/comment.php3"), FormEncode(fields)).status, 200u);
+  // Pages are Shift_JIS too: such characters go out as references again, while what
+  // was no character stays text.
+  const std::string page = client.Get(Board("zabegata/" + thread.number + "_1.html")).text;
+  EXPECT_NE(page.find("<b>&#134071;田</b>"), std::string::npos);
+  EXPECT_NE(page.find("a&#9731;b &#128512; &amp;#0; &amp;#55296; &amp;#12"), std::string::npos);
+}
+
 TEST_F(BoardTest, UserTextCannotFakeWhatTheClientLooksForInListPages) {
   const ThreadLink thread = ThreadLinks(client.Get(Board("pelo/")).text).front();
   const std::string tricky = "投稿番号 9 ● ../x target=_top リマ熱";

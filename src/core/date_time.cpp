@@ -19,6 +19,12 @@ std::string DateTimeText(const DateTime& dt) {
   return ClockText(dt);
 }
 
+std::string HourMinuteText(const DateTime& dt) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%d:%02d", dt.hour, dt.minute);
+  return buf;
+}
+
 DateTime LocalNow() {
   const std::time_t t = std::time(nullptr);
   std::tm tm{};

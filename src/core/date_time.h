@@ -15,6 +15,9 @@ std::string DateTimeText(const DateTime& dt);
 // Always the full "yyyy/mm/dd H:mm:ss", also at midnight: the clock's text for queries.
 std::string ClockText(const DateTime& dt);
 
+// "H:mm", for telling the user when something happened today.
+std::string HourMinuteText(const DateTime& dt);
+
 // Whether a typed last-access text has the shape the board's search understands:
 // yyyy/mm/dd, optionally followed by a time H:mm or H:mm:ss. Only a hint for the user:
 // the request is built from whatever was typed.

@@ -3,11 +3,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/room_table.h"
 #include "core/settings_file.h"
 #include "main_window/program_folder.h"
+#include "monitor/update_monitor.h"
 #include "platform/browser_pane.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
@@ -95,6 +98,26 @@ class FormMain {
   void cmdList_Click();
   void commandSearch_Click();
 
+  // Update monitor: one tick of the nine-tick cycle, and its on/off switch.
+  void timUpdate_Timer();
+  void cmdUpdate_Click();
+
+  // Side links and the live-camera poll.
+  void commandHowtouse_Click();
+  void commandChat2_Click();
+  void commandCT_Click();
+  void Command1_Click();
+  void Command2_Click();
+  void Timer1_Timer();
+  // Whether a background poll's answer is still out.
+  bool MonitorAnswerOut() const { return tick_fetch_ != nullptr; }
+  bool LiveCamAnswerOut() const { return cam_fetch_ != nullptr; }
+  // A page has arrived in the main pane (`url`, as the pane reported it): thread figures,
+  // read log, second pane.
+  void WB1_NavigateComplete2(const std::string& url);
+  // The board's new-thread form for the current room.
+  void cmdPost_Click();
+
   void LoadSettei();
   void SaveSettei();
   void MakeSearchUrl();
@@ -128,11 +151,29 @@ class FormMain {
   void ApplySettings(const SettingsValues& values);
   void SetDefaultIdentity();
   void MakeRoomCurrent(std::size_t row);
+  // Puts a room's indicator out, as choosing or listing the room does.
+  void PutOutIndicator(std::size_t row);
+  void timUpdate_Answer(std::size_t row, monitor::UpdateSlots slots, unsigned put_out,
+                        const DateTime& checked_at, const platform::FetchResult& answer);
+  void SaveUpdateLog(const monitor::UpdateSlots& slots);
+  void Timer1_Answer(const platform::FetchResult& answer);
+  // The comment form for the open thread, written and shown in WB2; what went wrong is
+  // added to `notices` for the status line.
+  void MakeCommentForm(std::vector<std::string>& notices);
 
   FormMainControls c_;
   FormMainServices s_;
   Endpoints endpoints_;
   FolderChoice folder_;
+
+  // The two polls fetch in the background; a poll whose answer is still out does not start
+  // again. Dropping a handle cancels its fetch.
+  std::unique_ptr<platform::BackgroundFetch> tick_fetch_, cam_fetch_;
+  // Counts, per room, how often its indicator was put out: an answer that arrives after
+  // the room was chosen or listed must not light it again.
+  std::array<unsigned, kRoomCount> indicator_put_out_{};
+  // A failing poll is said once on the status line until it succeeds again.
+  bool monitor_failing_ = false, update_log_failing_ = false, livecam_failing_ = false;
   // Set when "nobaru.ini" was there but could not be read: what it holds is unknown, so
   // this run never writes over it.
   std::string unreadable_settings_;

@@ -62,7 +62,7 @@ inline constexpr ButtonSpec kButtons[] = {
     {"commandForward", "進む", {960, 0, 855, 375}, "", &FormMain::commandForward_Click},
     {"commandUpdate", "更新", {1920, 0, 855, 375}, "", &FormMain::commandUpdate_Click},
     {"cmdList", "リスト", {10320, 0, 1575, 375}, "", &FormMain::cmdList_Click},
-    {"commandHowtouse", "使い方", {12000, 0, 1335, 375}, "", nullptr},
+    {"commandHowtouse", "使い方", {12000, 0, 1335, 375}, "", &FormMain::commandHowtouse_Click},
     {"commandEnd", "終了", {13320, 0, 1335, 375}, "", &FormMain::commandEnd_Click},
     {"cmdCopyUrl", "URLをクリップボードにコピー", {360, 7320, 3255, 255}, "strip", nullptr},
     {"commandInyou",
@@ -72,17 +72,17 @@ inline constexpr ButtonSpec kButtons[] = {
      nullptr},
     {"commandMSGNoClear", "Clear", {10200, 7560, 795, 240}, "strip", nullptr},
     {"cmdShowSled", "表示", {11040, 7560, 855, 240}, "strip", nullptr},
-    {"commandCT", "Vorez Odedo", {12000, 1320, 1335, 375}, "", nullptr},
+    {"commandCT", "Vorez Odedo", {12000, 1320, 1335, 375}, "", &FormMain::commandCT_Click},
     {"cmdOpenSettei", "設定", {13320, 1320, 1335, 375}, "", &FormMain::cmdOpenSettei_Click},
-    {"cmdPost", "新規投稿", {12000, 3480, 1335, 375}, "", nullptr},
-    {"cmdUpdate", "更新告知", {13320, 3480, 1335, 375}, "", nullptr},
+    {"cmdPost", "新規投稿", {12000, 3480, 1335, 375}, "", &FormMain::cmdPost_Click},
+    {"cmdUpdate", "更新告知", {13320, 3480, 1335, 375}, "", &FormMain::cmdUpdate_Click},
     {"commandSearch", "検索", {12000, 4680, 1335, 375}, "", &FormMain::commandSearch_Click},
     // 読込中止 is wired by hand: while a handler waits it must act at once (see the view).
     {"commandStop", "読込中止", {13320, 4680, 1335, 375}, "", nullptr},
     {"commandChat", "のばるチャット", {12000, 5400, 1335, 255}, "", &FormMain::commandChat_Click},
-    {"commandChat2", "使い方", {13320, 5400, 1335, 255}, "", nullptr},
-    {"Command1", "ぴよけら", {12000, 8040, 2535, 375}, "", nullptr},
-    {"Command2", "ぬぺろ", {12000, 9480, 2535, 375}, "", nullptr},
+    {"commandChat2", "使い方", {13320, 5400, 1335, 255}, "", &FormMain::commandChat2_Click},
+    {"Command1", "ぴよけら", {12000, 8040, 2535, 375}, "", &FormMain::Command1_Click},
+    {"Command2", "ぬぺろ", {12000, 9480, 2535, 375}, "", &FormMain::Command2_Click},
 };
 
 inline constexpr EntrySpec kEntries[] = {

@@ -24,7 +24,7 @@ void FormMain::MakeRoomCurrent(std::size_t row) {
 void FormMain::RoomButton_Click(std::size_t row) {
   for (std::size_t i = 0; i < kRoomCount; ++i)
     c_.MarkerShape[i]->SetFillColor(i == row ? MarkerLit : IndicatorOff);
-  c_.IndicatorShape[row]->SetFillColor(IndicatorOff);
+  PutOutIndicator(row);
   c_.RoomImage[row]->SetTop(kImageTop);
   for (std::size_t i : kImageMoveOrder)
     c_.RoomImage[i]->SetLeft(i == row ? kImageShown : kImageHidden);
@@ -43,7 +43,7 @@ void FormMain::cmdList_Click() {
   c_.textMSGNo.SetText(" ");
   c_.txtLastCommentNo.SetText(" ");
   c_.txtAllComment.SetText(" ");
-  if (const int row = FindRoom(para0); row >= 0) c_.IndicatorShape[row]->SetFillColor(IndicatorOff);
+  if (const int row = FindRoom(para0); row >= 0) PutOutIndicator(static_cast<std::size_t>(row));
 
   TryStep([&] { c_.WB1.Navigate(endpoints_.HomeSiteBaseUrl + "wait_kune.htm"); });
   TryStep([&] {

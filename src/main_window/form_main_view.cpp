@@ -77,9 +77,11 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
     return *text_boxes_.find(name)->second;
   };
 
-  // Both timers fire every minute from the window's load on; their work comes later.
-  Timer1_ = std::make_unique<platform::gtk::GlibTimer>(gate_, 60000, [] {});
-  timUpdate_ = std::make_unique<platform::gtk::GlibTimer>(gate_, 60000, [] {});
+  // Both timers fire every minute from the window's load on.
+  Timer1_ =
+      std::make_unique<platform::gtk::GlibTimer>(gate_, 60000, [this] { form_->Timer1_Timer(); });
+  timUpdate_ = std::make_unique<platform::gtk::GlibTimer>(gate_, 60000,
+                                                          [this] { form_->timUpdate_Timer(); });
 
   FormMainControls controls{.WB1 = *wb1_,
                             .WB2 = *wb2_,
@@ -119,6 +121,9 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   // Events.
   wb1_->ProgressChange.connect(
       [this](std::int32_t p, std::int32_t max) { form_->WB1_ProgressChange(p, max); });
+  // The pane reports from inside the gate already.
+  wb1_->NavigateComplete2.connect(
+      [this](const std::string& url) { form_->WB1_NavigateComplete2(url); });
   for (const ButtonSpec& spec : kButtons) {
     if (!spec.click) continue;
     button(spec.name).signal_clicked().connect(
@@ -152,8 +157,9 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   signal_close_request().connect(sigc::mem_fun(*this, &FormMainView::OnCloseRequest), false);
 
   // Moving children while the window is being laid out would start another layout.
-  size_probe_.signal_resize().connect(
-      [this](int, int) { Glib::signal_idle().connect_once([this] { FollowWindowSize(); }); });
+  size_probe_.signal_resize().connect([this](int, int) {
+    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &FormMainView::FollowWindowSize));
+  });
 
   // Load, then the first activation that follows it at once.
   Timer1_->SetEnabled(true);
@@ -176,6 +182,11 @@ void FormMainView::OwnWindowClosed() {
 Gtk::Button& FormMainView::button(std::string_view name) { return *buttons_.find(name)->second; }
 Gtk::Entry& FormMainView::entry(std::string_view name) { return *entries_.find(name)->second; }
 Gtk::Label& FormMainView::label(std::string_view name) { return *labels_.find(name)->second; }
+
+void FormMainView::SetTimerIntervalsForTest(int interval_ms) {
+  Timer1_->SetInterval(interval_ms);
+  timUpdate_->SetInterval(interval_ms);
+}
 
 void FormMainView::Place(Gtk::Widget& widget, const TwipRect& r, Stretch stretch) {
   widget.set_size_request(Px(r.width), Px(r.height));
@@ -264,6 +275,8 @@ void FormMainView::Build() {
     indicators_[i].set_name(std::string(room.IndicatorShape));
     Place(markers_[i], {room.ButtonLeft + 360, 240, 855, 135});
     Place(indicators_[i], {room.ButtonLeft, 240, 375, 135});
+    platform::gtk::SetAccessibleName(indicators_[i],
+                                     std::string(room.RoomCaption) + "の新着ランプ");
     images_[i].set_name(std::string(room.RoomImage));
     images_[i].set_filename(DataDir() + "/rooms/" + std::string(room.RoomKey) + ".svg");
     images_[i].set_can_shrink(true);
@@ -345,10 +358,15 @@ void FormMainView::TellUser(const std::string& message, bool offer_quit) {
     if (response == kQuit) close();
   });
   // The start-up runs before the window is shown; the notice must come up above it.
-  Glib::signal_idle().connect_once([this] {
-    if (notice_) notice_->present();
-  });
+  Glib::signal_idle().connect_once(sigc::mem_fun(*this, &FormMainView::PresentNotice));
 }
+
+// Idle work is bound as members, so it never runs on a window that is gone.
+void FormMainView::PresentNotice() {
+  if (notice_) notice_->present();
+}
+
+void FormMainView::CloseNow() { close(); }
 
 void FormMainView::MoveTopLeft() {
 #ifdef GDK_WINDOWING_X11
@@ -379,7 +397,7 @@ bool FormMainView::OnCloseRequest() {
     SaveWindowSize();
     closed_ = true;
     // Not from inside the close request that may be running: GTK ignores a nested close.
-    Glib::signal_idle().connect_once([this] { close(); });
+    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &FormMainView::CloseNow));
   });
   return true;
 }

@@ -35,6 +35,14 @@ class FormMainView : public Gtk::ApplicationWindow {
   Gtk::Entry& entry(std::string_view name);
   Gtk::Label& label(std::string_view name);
   Gtk::CheckButton& chkSaikin() { return chkSaikin_; }
+  // The lamps and the camera label as the logic sees them, and the two timers.
+  platform::Shape& Shape10() { return *shape10_control_; }
+  platform::Shape& IndicatorShape(std::size_t row) { return *indicator_controls_.at(row); }
+  platform::Label& Label5() { return *label5_control_; }
+  platform::Timer& Timer1() { return *Timer1_; }
+  platform::Timer& timUpdate() { return *timUpdate_; }
+  // Tests only: both timers tick this often instead of once a minute.
+  void SetTimerIntervalsForTest(int interval_ms);
 
   // Another window of this program became active: the next return here re-reads the settings.
   void NoteOwnWindowActivated() { returning_from_own_window_ = true; }
@@ -52,6 +60,8 @@ class FormMainView : public Gtk::ApplicationWindow {
   void RestoreWindowSize();
   void SaveWindowSize();
   void MoveTopLeft();
+  void PresentNotice();
+  void CloseNow();
   void MarkDateBox();
   void TellUser(const std::string& message, bool offer_quit = false);
   bool OnCloseRequest();

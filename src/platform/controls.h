@@ -23,6 +23,9 @@ class Label {
   virtual void SetCaption(const std::string& caption) = 0;
   virtual Rgb BackColor() const = 0;
   virtual void SetBackColor(Rgb color) = 0;
+  // A short note shown when the pointer rests on the control.
+  virtual std::string ToolTipText() const = 0;
+  virtual void SetToolTipText(const std::string& text) = 0;
 };
 
 class Button {
@@ -54,6 +57,8 @@ class Shape {
   virtual ~Shape() = default;
   virtual Rgb FillColor() const = 0;
   virtual void SetFillColor(Rgb color) = 0;
+  virtual std::string ToolTipText() const = 0;
+  virtual void SetToolTipText(const std::string& text) = 0;
 };
 
 // Positions in twips.

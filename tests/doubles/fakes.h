@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,8 +37,11 @@ class Label : public platform::Label {
   void SetCaption(const std::string& c) override { caption = c; }
   Rgb BackColor() const override { return back; }
   void SetBackColor(Rgb c) override { back = c; }
+  std::string ToolTipText() const override { return tooltip; }
+  void SetToolTipText(const std::string& t) override { tooltip = t; }
   std::string caption;
   Rgb back{128, 128, 128};
+  std::string tooltip;
 };
 
 class CheckBox : public platform::CheckBox {
@@ -51,7 +55,10 @@ class Shape : public platform::Shape {
  public:
   Rgb FillColor() const override { return fill; }
   void SetFillColor(Rgb c) override { fill = c; }
+  std::string ToolTipText() const override { return tooltip; }
+  void SetToolTipText(const std::string& t) override { tooltip = t; }
   Rgb fill = IndicatorOff;
+  std::string tooltip;
 };
 
 class Picture : public platform::Picture {
@@ -121,10 +128,68 @@ class Fetch : public platform::HttpFetch {
     return it->second;
   }
   void Cancel() override { ++cancels; }
+
+  // A background fetch waits until the test answers it with FinishBackground.
+  std::unique_ptr<platform::BackgroundFetch> OpenURLAsync(
+      const std::string& url, std::function<void(const platform::FetchResult&)> done) override {
+    requests.push_back(url);
+    auto pending = std::make_shared<PendingAnswer>(PendingAnswer{url, std::move(done)});
+    background.push_back(pending);
+    return std::make_unique<Handle>(pending);
+  }
+  void CancelBackground() override {
+    for (auto& pending : background) pending->done = nullptr;
+    background.clear();
+    ++background_cancels;
+  }
+  // Answers the oldest background fetch from `pages` (failing where there is no entry), as
+  // the event gate would; false when none was waiting.
+  bool FinishBackground() {
+    while (!background.empty()) {
+      auto pending = background.front();
+      background.pop_front();
+      if (!pending->done) continue;  // cancelled
+      platform::FetchResult result;
+      const auto it = pages.find(pending->url);
+      result.ok = it != pages.end();
+      if (result.ok)
+        result.body = it->second;
+      else
+        result.failure = "no answer from " + pending->url;
+      auto done = std::move(pending->done);
+      pending->done = nullptr;
+      done(result);
+      return true;
+    }
+    return false;
+  }
+  std::size_t PendingBackground() const {
+    std::size_t n = 0;
+    for (const auto& pending : background) n += pending->done ? 1 : 0;
+    return n;
+  }
+
   std::map<std::string, std::string> pages;
   std::vector<std::string> requests;
   std::function<void()> during_wait;  // what happens while the fetch waits
   int cancels = 0;
+  int background_cancels = 0;
+
+ private:
+  struct PendingAnswer {
+    std::string url;
+    std::function<void(const platform::FetchResult&)> done;
+  };
+  class Handle : public platform::BackgroundFetch {
+   public:
+    explicit Handle(std::shared_ptr<PendingAnswer> pending) : pending_(std::move(pending)) {}
+    ~Handle() override { Cancel(); }
+    void Cancel() override { pending_->done = nullptr; }
+
+   private:
+    std::shared_ptr<PendingAnswer> pending_;
+  };
+  std::deque<std::shared_ptr<PendingAnswer>> background;
 };
 
 class Clock : public platform::Clock {

@@ -92,8 +92,10 @@ std::unique_ptr<BoardProcess> MainWindow::board_;
 
 TEST_F(MainWindow, StartUpOpensTheHelpAndMakesKunedoCurrent) {
   EXPECT_EQ(view_->get_title(), "のばる  Ver.3.1");
+  // The help's first page arrives in the main pane before any thread was seen: the second
+  // pane moves on to the home site's start page.
   EXPECT_TRUE(WaitUntil(
-      [&] { return view_->wb2().LocationURL() == endpoints_.HelpSiteBaseUrl + "index2.htm"; },
+      [&] { return view_->wb2().LocationURL() == endpoints_.HomeSiteBaseUrl + "index2.htm"; },
       kLoad));
   EXPECT_FALSE(Text("textIP").empty());
   EXPECT_EQ(view_->form().para0, "kunedo");
@@ -114,7 +116,7 @@ TEST_F(MainWindow, ListsARoomAndOpensAThreadFromTheList) {
             std::string::npos)
       << requests;
   EXPECT_EQ(Text("textURL"), "表示したいスレッドをクリックしてください。");
-  EXPECT_EQ(view_->form().status, "list");
+  EXPECT_EQ(view_->form().status, "") << "the list's arrival has been handled";
 
   view_->chkSaikin().set_active(false);  // the room's own page
   board_->Control("/control/requests?clear=1");

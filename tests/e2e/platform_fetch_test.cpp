@@ -2,12 +2,14 @@
 #include <glibmm/main.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/failure.h"
 #include "platform/event_gate.h"
+#include "platform/gtk/nested_wait.h"
 #include "platform/gtk/soup_http_fetch.h"
 #include "tests/support/board_process.h"
 
@@ -108,6 +110,106 @@ TEST_F(FetchTest, EventsArrivingDuringAFetchRunAfterTheHandlerInOrder) {
   EXPECT_EQ(order, (std::vector<std::string>{"handler starts", "fetch failed", "first", "second"}));
   EXPECT_FALSE(gate.Busy());
   EXPECT_EQ(gate.Pending(), 0u);
+}
+
+// Background fetches: the answer comes later, as an event of its own at the gate.
+class BackgroundFetchTest : public FetchTest {
+ protected:
+  struct Answer {
+    bool arrived = false;
+    FetchResult result;
+  };
+  static std::function<void(const FetchResult&)> Into(Answer& answer) {
+    return [&answer](const FetchResult& result) {
+      answer.arrived = true;
+      answer.result = result;
+    };
+  }
+};
+
+TEST_F(BackgroundFetchTest, TheAnswerWaitsForTheRunningHandler) {
+  EventGate gate;
+  SoupHttpFetch fetch(gate);
+  Answer answer;
+  std::vector<std::string> order;
+  std::unique_ptr<BackgroundFetch> handle;
+  gate.Post([&] {
+    handle = fetch.OpenURLAsync(board_->BoardUrl() + "pelo/", [&](const FetchResult& result) {
+      order.push_back("answer");
+      Into(answer)(result);
+    });
+    order.push_back("started");
+    // The answer arrives while this handler still waits on something else.
+    WaitUntil([] { return false; }, 700ms);
+    order.push_back("handler ends");
+  });
+  ASSERT_TRUE(WaitUntil([&] { return answer.arrived; }, 10s));
+  EXPECT_EQ(order, (std::vector<std::string>{"started", "handler ends", "answer"}));
+  ASSERT_TRUE(answer.result.ok) << answer.result.failure;
+  EXPECT_NE(answer.result.body.find("今日の天気と服装の相談"), std::string::npos);
+}
+
+TEST_F(BackgroundFetchTest, FailuresArriveAsAnswersToo) {
+  SoupHttpFetch fetch;
+  fetch.SetDeadline(1000ms);
+  Answer bad_address, error_status, hanging;
+  auto a = fetch.OpenURLAsync("not an address", Into(bad_address));
+  EXPECT_FALSE(bad_address.arrived) << "never while the caller still runs";
+  ASSERT_TRUE(WaitUntil([&] { return bad_address.arrived; }, 5s));
+  EXPECT_FALSE(bad_address.result.ok);
+
+  board_->Control("/control/status?code=500");
+  auto b = fetch.OpenURLAsync(board_->BoardUrl() + "pelo/", Into(error_status));
+  ASSERT_TRUE(WaitUntil([&] { return error_status.arrived; }, 10s));
+  EXPECT_FALSE(error_status.result.ok);
+  EXPECT_NE(error_status.result.failure.find("500"), std::string::npos);
+
+  board_->Control("/control/status?code=hang");
+  auto c = fetch.OpenURLAsync(board_->BoardUrl() + "pelo/", Into(hanging));
+  ASSERT_TRUE(WaitUntil([&] { return hanging.arrived; }, 10s));
+  EXPECT_FALSE(hanging.result.ok);
+  EXPECT_NE(hanging.result.failure.find("deadline"), std::string::npos) << hanging.result.failure;
+}
+
+TEST_F(BackgroundFetchTest, ACancelledFetchNeverAnswersAndStopLeavesBackgroundFetchesAlone) {
+  board_->Control("/control/status?code=hang");
+  SoupHttpFetch fetch;
+  Answer dropped, closed1, closed2, kept;
+  auto dropped_handle = fetch.OpenURLAsync(board_->BoardUrl() + "pelo/", Into(dropped));
+  auto closed_handle1 = fetch.OpenURLAsync(board_->BoardUrl() + "oruki/", Into(closed1));
+  auto closed_handle2 = fetch.OpenURLAsync(board_->BoardUrl() + "rimaso/", Into(closed2));
+  WaitUntil([] { return false; }, 200ms);
+  dropped_handle.reset();
+  fetch.CancelBackground();  // as closing does
+
+  board_->Control("/control/requests?clear=1");
+  auto kept_handle = fetch.OpenURLAsync(board_->BoardUrl() + "kunedo/", Into(kept));
+  // Held by the board before anything else happens to it.
+  for (int i = 0; i < 100 && board_->Requests().find("GET /kunedo/") == std::string::npos; ++i)
+    WaitUntil([] { return false; }, 100ms);
+  fetch.Cancel();  // 読込中止 is for the handler's own wait
+  board_->Control("/control/status?code=ok");
+  ASSERT_TRUE(WaitUntil([&] { return kept.arrived; }, 10s));
+  // The board answers what it held with 503: an answer, not a cancellation.
+  EXPECT_NE(kept.result.failure.find("503"), std::string::npos) << kept.result.failure;
+  WaitUntil([] { return false; }, 300ms);
+  EXPECT_FALSE(dropped.arrived);
+  EXPECT_FALSE(closed1.arrived);
+  EXPECT_FALSE(closed2.arrived);
+}
+
+TEST_F(BackgroundFetchTest, DestroyingTheFetchWithAnAnswerOutIsSafe) {
+  board_->Control("/control/status?code=hang");
+  Answer answer;
+  std::unique_ptr<BackgroundFetch> handle;
+  {
+    SoupHttpFetch fetch;
+    handle = fetch.OpenURLAsync(board_->BoardUrl() + "pelo/", Into(answer));
+  }
+  board_->Control("/control/status?code=ok");
+  WaitUntil([] { return false; }, 500ms);
+  handle.reset();
+  EXPECT_FALSE(answer.arrived);
 }
 
 }  // namespace

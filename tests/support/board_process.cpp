@@ -132,20 +132,33 @@ int BoardProcess::Stop() {
 }
 
 std::string BoardProcess::Control(const std::string& path_and_query) const {
+  return Send("GET", sites_url_ + path_and_query.substr(path_and_query.starts_with("/") ? 1 : 0));
+}
+
+std::string BoardProcess::Send(const std::string& method, const std::string& url,
+                               const std::string& form_body) const {
+  // "http://127.0.0.1:PORT/rest": the port, and the path with its query.
+  const std::size_t path_at = url.find('/', url.find("//") + 2);
+  const std::string origin = url.substr(0, path_at);
+  const std::string path_and_query = path_at == std::string::npos ? "/" : url.substr(path_at);
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) throw std::runtime_error("socket failed");
   timeval timeout{10, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(PortOf(sites_url_)));
+  address.sin_port = htons(static_cast<uint16_t>(PortOf(origin)));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     close(fd);
-    throw std::runtime_error("cannot connect to the board's sites origin");
+    throw std::runtime_error("cannot connect to " + origin);
   }
-  const std::string request =
-      "GET " + path_and_query + " HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  std::string request =
+      method + " " + path_and_query + " HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+  if (method == "POST")
+    request += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+               std::to_string(form_body.size()) + "\r\n";
+  request += "\r\n" + form_body;
   if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=
       static_cast<ssize_t>(request.size())) {
     close(fd);
@@ -158,7 +171,8 @@ std::string BoardProcess::Control(const std::string& path_and_query) const {
   close(fd);
   const std::string status_line = answer.substr(0, answer.find('\r'));
   if (status_line.rfind("HTTP/1.", 0) != 0 || status_line.find(" 200") == std::string::npos)
-    throw std::runtime_error("board control " + path_and_query + " failed: " + status_line);
+    throw std::runtime_error("board request " + method + " " + path_and_query +
+                             " failed: " + status_line);
   const auto body = answer.find("\r\n\r\n");
   return body == std::string::npos ? std::string() : answer.substr(body + 4);
 }

@@ -33,6 +33,12 @@ class BoardProcess {
   // The board's answer to "/control/requests".
   std::string Requests() const { return Control("/control/requests"); }
 
+  // A plain blocking request to either origin ("http://127.0.0.1:PORT/path?query"), with
+  // a form body for a POST; the body of the answer. Throws std::runtime_error unless the
+  // answer is 200.
+  std::string Send(const std::string& method, const std::string& url,
+                   const std::string& form_body = "") const;
+
   // SIGTERM, then waits (SIGKILL after a while); the board's exit code, or -1 when it
   // did not exit by itself or was already stopped.
   int Stop();

@@ -14,14 +14,16 @@ struct DesktopServices {
   DesktopServices(const DesktopServices&) = delete;
   DesktopServices& operator=(const DesktopServices&) = delete;
 
-  // Ends every wait under way, so that closing never hangs on the board or the clipboard.
+  // Ends every wait under way, so that closing never hangs on the board or the clipboard,
+  // and drops the background polls' fetches.
   void CancelAll() {
     fetch.Cancel();
+    fetch.CancelBackground();
     clipboard.Cancel();
   }
 
   EventGate& gate;
-  SoupHttpFetch fetch;
+  SoupHttpFetch fetch{gate};  // background answers arrive through this gate
   GdkClipboardAdapter clipboard;
   SystemClock clock;
 };

@@ -23,6 +23,13 @@ void GlibTimer::SetEnabled(bool enabled) {
                                              static_cast<unsigned>(interval_ms_));
 }
 
+void GlibTimer::SetInterval(int interval_ms) {
+  interval_ms_ = interval_ms < 1 ? 1 : interval_ms;
+  if (!enabled_) return;
+  SetEnabled(false);
+  SetEnabled(true);
+}
+
 bool GlibTimer::OnExpiry() {
   if (tick_queued_) return true;
   tick_queued_ = true;

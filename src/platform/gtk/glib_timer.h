@@ -24,6 +24,8 @@ class GlibTimer : public Timer {
   // leaves its schedule alone.
   void SetEnabled(bool enabled) override;
   int Interval() const override { return interval_ms_; }
+  // A running timer starts a full new interval from now.
+  void SetInterval(int interval_ms);
 
  private:
   bool OnExpiry();

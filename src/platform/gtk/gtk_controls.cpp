@@ -38,7 +38,8 @@ void LabelControl::SetBackColor(Rgb color) {
   painter_.Paint(color);
 }
 
-ShapeControl::ShapeControl(Gtk::Widget& shape, std::optional<Rgb> fill_color) : painter_(shape) {
+ShapeControl::ShapeControl(Gtk::Widget& shape, std::optional<Rgb> fill_color)
+    : shape_(shape), painter_(shape) {
   if (fill_color) SetFillColor(*fill_color);
 }
 

@@ -50,6 +50,8 @@ class LabelControl : public Label {
   void SetCaption(const std::string& caption) override { label_.set_text(caption); }
   Rgb BackColor() const override { return back_color_; }
   void SetBackColor(Rgb color) override;
+  std::string ToolTipText() const override { return label_.get_tooltip_text(); }
+  void SetToolTipText(const std::string& text) override { label_.set_tooltip_text(text); }
 
  private:
   Gtk::Label& label_;
@@ -96,8 +98,11 @@ class ShapeControl : public Shape {
   explicit ShapeControl(Gtk::Widget& shape, std::optional<Rgb> fill_color = std::nullopt);
   Rgb FillColor() const override { return fill_color_; }
   void SetFillColor(Rgb color) override;
+  std::string ToolTipText() const override { return shape_.get_tooltip_text(); }
+  void SetToolTipText(const std::string& text) override { shape_.set_tooltip_text(text); }
 
  private:
+  Gtk::Widget& shape_;
   BackgroundPainter painter_;
   Rgb fill_color_{255, 255, 255};
 };

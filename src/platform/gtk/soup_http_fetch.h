@@ -1,8 +1,11 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/event_gate.h"
 #include "platform/gtk/nested_wait.h"
 #include "platform/http_fetch.h"
 
@@ -11,24 +14,32 @@ typedef struct _GCancellable GCancellable;
 
 namespace nobaru::platform::gtk {
 
-// HttpFetch on libsoup: an asynchronous request awaited in a nested main loop.
+struct BackgroundRequest;
+
+// HttpFetch on libsoup: an asynchronous request, awaited in a nested main loop by
+// OpenURL, or left to run with its answer posted to the event gate by OpenURLAsync.
 class SoupHttpFetch : public HttpFetch {
  public:
-  SoupHttpFetch();
+  explicit SoupHttpFetch(EventGate& gate = ProgramGate());
   ~SoupHttpFetch() override;
   SoupHttpFetch(const SoupHttpFetch&) = delete;
   SoupHttpFetch& operator=(const SoupHttpFetch&) = delete;
 
   std::string OpenURL(const std::string& url) override;
   void Cancel() override;
+  std::unique_ptr<BackgroundFetch> OpenURLAsync(
+      const std::string& url, std::function<void(const FetchResult&)> done) override;
+  void CancelBackground() override;
 
   // The bound on a whole request, 20 s unless a test shortens it.
   void SetDeadline(std::chrono::milliseconds deadline) { deadline_ = deadline; }
 
  private:
+  EventGate& gate_;
   SoupSession* session_;
   std::chrono::milliseconds deadline_{20000};
   PendingOperations pending_;
+  std::vector<std::weak_ptr<BackgroundRequest>> background_;
 };
 
 }  // namespace nobaru::platform::gtk

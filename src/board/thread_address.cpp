@@ -1,0 +1,70 @@
+#include "board/thread_address.h"
+
+#include "core/cp932.h"
+
+namespace nobaru::board {
+
+namespace {
+
+// 1-based position of the first `c` at or after position `from` (1-based; 0 counts as 1);
+// 0 when there is none.
+std::size_t FindFrom(const std::u32string& text, char32_t c, std::size_t from) {
+  for (std::size_t i = from == 0 ? 0 : from - 1; i < text.size(); ++i)
+    if (text[i] == c) return i + 1;
+  return 0;
+}
+
+// The character at 1-based position `pos`; 0 past the end.
+char32_t At(const std::u32string& text, std::size_t pos) {
+  return pos >= 1 && pos <= text.size() ? text[pos - 1] : 0;
+}
+
+int DigitValue(char32_t c) { return c >= U'0' && c <= U'9' ? static_cast<int>(c - U'0') : 0; }
+
+// A whole number of decimal digits up to 32767; 0 for anything else.
+int CountValue(std::u32string_view text) {
+  if (text.empty()) return 0;
+  int value = 0;
+  for (const char32_t c : text) {
+    if (c < U'0' || c > U'9') return 0;
+    value = value * 10 + static_cast<int>(c - U'0');
+    if (value > 32767) return 0;
+  }
+  return value;
+}
+
+}  // namespace
+
+bool IsBoardPage(std::string_view address, std::string_view board_base_url) {
+  return address.find(board_base_url) != std::string_view::npos;
+}
+
+ThreadAddress ParseThreadAddress(std::string_view address) {
+  const std::u32string a = Utf8ToU32(address);
+  // Each search starts after the previous find, or at the front when that found nothing.
+  const std::size_t p1 = FindFrom(a, U'/', 1);
+  const std::size_t p2 = FindFrom(a, U'/', p1 + 1);
+  const std::size_t p3 = FindFrom(a, U'/', p2 + 1);
+  const std::size_t p4 = FindFrom(a, U'/', p3 + 1);
+
+  ThreadAddress result;
+  result.bbs_number = U32ToUtf8(std::u32string_view(a).substr(std::min(p4, a.size()), 6));
+
+  if (p4 != 0) {
+    const std::size_t d = FindFrom(a, U'.', p4);
+    const std::size_t first = p4 + 8;
+    if (d != 0 && d > first)
+      result.shown_count = CountValue(std::u32string_view(a).substr(first - 1, d - first));
+  }
+
+  const char32_t c7 = At(a, p4 + 7), c8 = At(a, p4 + 8), c9 = At(a, p4 + 9);
+  if (c8 == U'.')
+    result.recorded = DigitValue(c7);
+  else if (c9 == U'.')
+    result.recorded = 10 * DigitValue(c7) + DigitValue(c8);
+  else
+    result.recorded = 100 * DigitValue(c7) + 10 * DigitValue(c8) + DigitValue(c9);
+  return result;
+}
+
+}  // namespace nobaru::board

@@ -1,0 +1,29 @@
+#pragma once
+
+// What the client learns from the address of a page in the main pane: whether it is a
+// page of the board, and for a thread page its number and comment figures. Positions
+// are counted in characters, so an address with non-ASCII text still counts right.
+
+#include <string>
+#include <string_view>
+
+namespace nobaru::board {
+
+// A page of the board: the address holds the board's base address anywhere.
+bool IsBoardPage(std::string_view address, std::string_view board_base_url);
+
+struct ThreadAddress {
+  // The six characters after the fourth "/" (the first six of the address when it has
+  // fewer than four "/"); fewer when the address ends sooner.
+  std::string bbs_number;
+  // The whole number between the eighth character after the fourth "/" and the first
+  // "." from that "/" on; 0 when that text is empty, not a number, or above 32767.
+  int shown_count = 0;
+  // The count kept in the read log: one to three digits taken from the characters 7 to 9
+  // after the fourth "/", cut where the first of them to be "." stands; 0 to 999.
+  int recorded = 0;
+};
+
+ThreadAddress ParseThreadAddress(std::string_view address);
+
+}  // namespace nobaru::board

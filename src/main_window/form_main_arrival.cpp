@@ -1,0 +1,141 @@
+// A page arriving in the main pane: the thread figures, the room's read log, and what
+// the second pane and the status line show next (the comment form for a thread).
+
+#include "board/comment_form.h"
+#include "board/read_log.h"
+#include "board/thread_address.h"
+#include "core/failure.h"
+#include "main_window/form_main.h"
+
+namespace nobaru::main_window {
+
+namespace {
+
+// Each step goes on past its failure; these tell the user what did not happen.
+constexpr const char* kLogUnreadable = "既読記録を読めませんでした";
+constexpr const char* kLogUnwritable = "既読記録を保存できませんでした";
+constexpr const char* kRefetchFailed =
+    "ページを再取得できず、投稿番号を確かめないままコメント欄を作りました";
+constexpr const char* kFormUnwritable =
+    "コメント欄を保存できませんでした（下の欄は前回のままです）";
+constexpr const char* kFormNotShown = "コメント欄を表示できませんでした";
+
+std::string Joined(const std::vector<std::string>& notices) {
+  std::string text;
+  for (const std::string& notice : notices) text += (text.empty() ? "" : "／") + notice;
+  return text;
+}
+
+}  // namespace
+
+void FormMain::WB1_NavigateComplete2(const std::string& url) {
+  // A report that waited at the gate while a handler sent the pane on to another page
+  // (the waiting page during the list's fetch) is for a page that is gone; the pane's
+  // next report is the one that counts. The steps read the pane itself.
+  if (url != c_.WB1.LocationURL()) return;
+
+  std::vector<std::string> notices;
+
+  // 1. Board test.
+  std::string address;
+  bool on_board = false;
+  TryStep([&] {
+    address = c_.WB1.LocationURL();
+    on_board = board::IsBoardPage(address, endpoints_.BoardBaseUrl);
+  });
+
+  if (on_board) {
+    const board::ThreadAddress thread = board::ParseThreadAddress(address);
+    // 2. Thread number and comment count.
+    TryStep([&] {
+      bbs_number = thread.bbs_number;
+      c_.textMSGNo.SetText(bbs_number);
+      c_.txtAllComment.SetText(std::to_string(thread.shown_count));
+    });
+    // 3 and 4. The count recorded now, and the room's read log.
+    TryStep([&] {
+      const int row = FindRoom(para0);
+      if (row < 0 || Path_Name.empty()) {
+        notices.push_back(kLogUnreadable);
+        throw Failure("no read log for room \"" + para0 + "\"");
+      }
+      const std::string path = Path_Name + ReadLogFile(RoomTable[row]);
+      board::ReadLog log;
+      try {
+        log = board::LoadReadLog(path);
+      } catch (const Failure&) {
+        // Rewriting it from nothing would throw the user's history away: leave it alone,
+        // and show no figure of an earlier thread as this one's.
+        notices.push_back(kLogUnreadable);
+        c_.txtLastCommentNo.SetText(" ");
+        throw;
+      }
+      c_.txtLastCommentNo.SetText("0");
+      const board::ReadLogVisit visit =
+          board::RecordVisit(log, bbs_number, std::to_string(thread.recorded));
+      if (visit.read_before) c_.txtLastCommentNo.SetText(visit.previous_count);
+      try {
+        board::SaveReadLog(path, log);
+      } catch (const Failure&) {
+        notices.push_back(kLogUnwritable);
+        throw;
+      }
+    });
+  }
+
+  // 5. Second pane and status line.
+  std::string title;
+  bool title_shown = false;
+  TryStep([&] {
+    if (bbs_number.empty()) {
+      c_.WB2.Stop();
+      status = "";
+      c_.WB2.Navigate(endpoints_.HomeSiteBaseUrl + "index2.htm");
+      return;
+    }
+    if (status == "list") {
+      status = "";  // the list command's panes and status text stay
+      return;
+    }
+    TryStep([&] { MakeCommentForm(notices); });
+    title = c_.WB1.LocationName();
+    if (title == "wb1.htm" || title == "default.htm") title.clear();
+    c_.textURL.SetText(title);
+    title_shown = true;
+  });
+
+  if (!notices.empty())
+    c_.textURL.SetText(Joined(notices) + (title_shown && !title.empty() ? "　" + title : ""));
+}
+
+void FormMain::MakeCommentForm(std::vector<std::string>& notices) {
+  // The fetch lets the window run on; this run keeps the address it started with.
+  const std::string url = c_.WB1.LocationURL();
+  bool marker = true;  // a page that cannot be fetched again gets its form all the same
+  try {
+    marker = board::HasPostMarker(s_.Inet1.OpenURL(url));
+  } catch (const Failure&) {
+    notices.push_back(kRefetchFailed);
+  }
+  if (!marker) return;
+
+  if (Path_Name.empty()) {
+    notices.push_back(kFormUnwritable);
+    throw Failure("the program folder is not known");
+  }
+  const std::string path = Path_Name + "comment.htm";
+  try {
+    board::WriteCommentForm(
+        path, {endpoints_.BoardBaseUrl, para0, bbs_number, handle, pass, mail, homepage});
+  } catch (const Failure&) {
+    notices.push_back(kFormUnwritable);  // the pane still opens whatever the file holds
+  }
+  try {
+    c_.WB2.Navigate(path);
+  } catch (const Failure&) {
+    notices.push_back(kFormNotShown);
+    throw;
+  }
+}
+
+}  // namespace nobaru::main_window

@@ -1,0 +1,299 @@
+// Reading a thread in the real main window against nobaru-board: the thread figures,
+// the read log, the pre-filled comment form in the second pane, a post through it, and
+// the board's new-thread form.
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <webkit/webkit.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/comment_form.h"
+#include "core/cp932.h"
+#include "core/text_file.h"
+#include "main_window/form_main_view.h"
+#include "platform/event_gate.h"
+#include "platform/gtk/nested_wait.h"
+#include "tests/support/board_process.h"
+
+namespace nobaru::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using nobaru::testing::BoardProcess;
+using platform::gtk::WaitUntil;
+
+constexpr auto kLoad = 20s;
+
+std::string FileUri(const std::string& path) {
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  std::string result = uri;
+  g_free(uri);
+  return result;
+}
+
+// Runs a script in a pane and returns its value as text ("error: …" when it threw).
+std::string Evaluate(platform::gtk::WebKitPane& pane, const std::string& script) {
+  struct Result {
+    bool done = false;
+    std::string value;
+  };
+  auto* result = new Result;  // outlives a timed-out wait: the answer may still come
+  webkit_web_view_evaluate_javascript(
+      WEBKIT_WEB_VIEW(pane.Widget().gobj()), script.c_str(), -1, nullptr, nullptr, nullptr,
+      [](GObject* object, GAsyncResult* res, gpointer data) {
+        auto* r = static_cast<Result*>(data);
+        GError* error = nullptr;
+        if (JSCValue* value =
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), res, &error)) {
+          gchar* text = jsc_value_to_string(value);
+          r->value = text;
+          g_free(text);
+          g_object_unref(value);
+        } else {
+          r->value = std::string("error: ") + (error ? error->message : "");
+          g_clear_error(&error);
+        }
+        r->done = true;
+      },
+      result);
+  if (!WaitUntil([&] { return result->done; }, kLoad)) return "error: no answer";
+  std::string value = result->value;
+  delete result;
+  return value;
+}
+
+class ThreadReading : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { board_ = std::make_unique<BoardProcess>(); }
+  static void TearDownTestSuite() { board_.reset(); }
+
+  void SetUp() override {
+    gchar* dir = g_dir_make_tmp("nobaru-thread-XXXXXX", nullptr);
+    ASSERT_NE(dir, nullptr);
+    dir_ = std::string(dir) + "/";
+    g_free(dir);
+    std::ofstream(dir_ + "nobaru.ini", std::ios::binary) << Utf8ToCp932(
+        "のばる太郎\r\nkey\"1\r\ntaro@mail.test\r\n\r\n2001/12/24\r\n"
+        "1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n");
+    board_->Control("/control/status?code=ok");
+    const std::string& sites = board_->SitesUrl();
+    endpoints_ = Endpoints{board_->BoardUrl(),
+                           sites + "home/",
+                           sites + "help/",
+                           sites + "searchhelp/",
+                           sites + "radio/",
+                           sites + "show/",
+                           sites + "system/mrcamlink/index.cgi?action=listview&cate=8_2"};
+    view_ = std::make_unique<main_window::FormMainView>(
+        endpoints_, main_window::FolderChoice{dir_, "", "", ""}, services_);
+    view_->wb1().NavigateComplete2.connect(
+        [this](const std::string& url) { wb1_loads_.push_back(url); });
+    view_->wb2().NavigateComplete2.connect(
+        [this](const std::string& url) { wb2_loads_.push_back(url); });
+    view_->present();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Shown(view_->wb1(), wb1_loads_, endpoints_.HelpSiteBaseUrl + "index.htm"); },
+        kLoad));
+  }
+
+  void TearDown() override {
+    view_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  // The pane has reported `url` last, shows it, and has nothing more under way.
+  static bool Shown(platform::gtk::WebKitPane& pane, const std::vector<std::string>& loads,
+                    const std::string& url) {
+    return !loads.empty() && loads.back() == url && pane.LocationURL() == url &&
+           !webkit_web_view_is_loading(WEBKIT_WEB_VIEW(pane.Widget().gobj()));
+  }
+  void Click(const std::string& name) {
+    g_signal_emit_by_name(view_->button(name).gobj(), "clicked");
+  }
+  std::string Text(const std::string& name) { return view_->entry(name).get_text(); }
+
+  // Lists the current room's own page and opens its first thread; the thread's address.
+  std::string OpenFirstThread() {
+    view_->chkSaikin().set_active(false);
+    wb1_loads_.clear();
+    Click("cmdList");
+    EXPECT_TRUE(WaitUntil(
+        [&] { return Shown(view_->wb1(), wb1_loads_, FileUri(dir_ + "wb1.htm")); }, kLoad));
+    const std::string room = endpoints_.BoardBaseUrl + view_->form().para0 + "/";
+    wb1_loads_.clear();
+    wb2_loads_.clear();
+    const std::string clicked =
+        Evaluate(view_->wb1(), "document.querySelector('a[href^=\"" + room + "0\"]').click(); ''");
+    EXPECT_EQ(clicked, "") << ReadFileBytes(dir_ + "wb1.htm");
+    EXPECT_TRUE(WaitUntil(
+        [&] { return !wb1_loads_.empty() && wb1_loads_.back().rfind(room, 0) == 0; }, kLoad));
+    // The comment form follows once the page has been fetched again.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return Shown(view_->wb2(), wb2_loads_, FileUri(dir_ + "comment.htm")); }, kLoad))
+        << Text("textURL");
+    return wb1_loads_.empty() ? "" : wb1_loads_.back();
+  }
+
+  int CommentPosts() const {
+    int count = 0;
+    const std::string requests = board_->Requests();
+    for (std::size_t p = 0;
+         (p = requests.find("POST /program/comment.php3", p)) != std::string::npos; ++p)
+      ++count;
+    return count;
+  }
+
+  static std::unique_ptr<BoardProcess> board_;
+  std::string dir_;
+  Endpoints endpoints_;
+  platform::gtk::DesktopServices services_{platform::ProgramGate()};
+  std::unique_ptr<main_window::FormMainView> view_;
+  std::vector<std::string> wb1_loads_, wb2_loads_;
+};
+
+std::unique_ptr<BoardProcess> ThreadReading::board_;
+
+TEST_F(ThreadReading, ReadAThreadPostThroughTheFormAndComeBackLater) {
+  Click("cmdRoomTabeno");
+  const std::string address = OpenFirstThread();
+  ASSERT_FALSE(address.empty());
+  // ".../tabeno/NNNNNN_C.html"
+  const std::string file = address.substr(address.rfind('/') + 1);
+  const std::string number = file.substr(0, 6);
+  const std::string count = file.substr(7, file.find('.') - 7);
+  EXPECT_EQ(view_->form().bbs_number, number);
+  EXPECT_EQ(Text("textMSGNo"), number);
+  EXPECT_EQ(Text("txtAllComment"), count);
+  EXPECT_EQ(Text("txtLastCommentNo"), "0");
+  EXPECT_EQ(Text("textURL"), view_->wb1().LocationName());
+
+  std::string log = number + "," + count + "\r\n";
+  for (int i = 1; i < 100; ++i) log += "100000,0\r\n";
+  EXPECT_EQ(ReadFileBytes(dir_ + "log/tabeno.log"), log);
+
+  const std::string form = ReadFileBytes(dir_ + "comment.htm");
+  EXPECT_EQ(form,
+            Utf8ToCp932(board::CommentFormPage({endpoints_.BoardBaseUrl, "tabeno", number,
+                                                "のばる太郎", "key\"1", "taro@mail.test", ""})) +
+                "\r\n");
+  struct stat st {};
+  ASSERT_EQ(::stat((dir_ + "comment.htm").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // The form in the second pane, filled in as typed in the settings.
+  auto& wb2 = view_->wb2();
+  EXPECT_EQ(Evaluate(wb2, "document.querySelector('input[name=name]').value"), "のばる太郎");
+  EXPECT_EQ(Evaluate(wb2, "document.querySelector('input[name=passwd]').value"), "key\"1");
+  EXPECT_EQ(Evaluate(wb2, "document.querySelector('input[name=mail]').value"), "taro@mail.test");
+  EXPECT_EQ(Evaluate(wb2, "document.querySelector('input[name=num]').value"), number);
+  EXPECT_EQ(Evaluate(wb2, "document.querySelector('input[type=submit]').value"),
+            "tabenoに発言する");
+
+  // Type a message and post it: the board's answer shows in the second pane.
+  board_->Control("/control/requests?clear=1");
+  wb2_loads_.clear();
+  Evaluate(wb2,
+           "document.querySelector('textarea[name=msg]').value = 'のばるから書き込みます';"
+           "document.querySelector('input[type=submit]').click(); ''");
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return !wb2_loads_.empty() &&
+               wb2_loads_.back() == endpoints_.BoardBaseUrl + "program/comment.php3";
+      },
+      kLoad))
+      << board_->Requests();
+  EXPECT_EQ(CommentPosts(), 1);
+  EXPECT_NE(Evaluate(wb2, "document.body.innerText").find("件目のコメントとして書き込みました"),
+            std::string::npos);
+
+  // Coming back to the thread later: how far it was read, and the post is in it.
+  const std::string again = OpenFirstThread();
+  const std::string new_count = std::to_string(std::stoi(count) + 1);
+  EXPECT_EQ(again, endpoints_.BoardBaseUrl + "tabeno/" + number + "_" + new_count + ".html");
+  EXPECT_EQ(Text("txtAllComment"), new_count);
+  EXPECT_EQ(Text("txtLastCommentNo"), count);
+  EXPECT_EQ(ReadTextLines(dir_ + "log/tabeno.log")[0], number + "," + new_count);
+  const std::string page = Evaluate(view_->wb1(), "document.body.innerText");
+  EXPECT_NE(page.find("のばる太郎"), std::string::npos);
+  EXPECT_NE(page.find("のばるから書き込みます"), std::string::npos);
+  EXPECT_EQ(CommentPosts(), 1);
+}
+
+TEST_F(ThreadReading, ListingAgainKeepsTheListsPanesAndRefreshNeverPostsTwice) {
+  OpenFirstThread();
+  // Post, then refresh both panes: the answer to the post is not sent again.
+  board_->Control("/control/requests?clear=1");
+  wb2_loads_.clear();
+  Evaluate(view_->wb2(),
+           "document.querySelector('textarea[name=msg]').value = '一度だけ';"
+           "document.querySelector('input[type=submit]').click(); ''");
+  ASSERT_TRUE(WaitUntil([&] { return !wb2_loads_.empty(); }, kLoad));
+  wb1_loads_.clear();
+  wb2_loads_.clear();
+  Click("commandUpdate");
+  ASSERT_TRUE(WaitUntil([&] { return !wb1_loads_.empty() && !wb2_loads_.empty(); }, kLoad));
+  EXPECT_EQ(CommentPosts(), 1) << board_->Requests();
+
+  // A list after a thread, from a slow board: the waiting page has arrived by the time the
+  // list is shown, and still the list's second pane and status text stay.
+  const std::string status_before_list = "しばらくお待ち下さい";
+  board_->Control("/control/status?code=hang");
+  wb1_loads_.clear();
+  wb2_loads_.clear();
+  // A click runs its handler at once and the list then waits inside it, so the click and
+  // the board's release are made from the loop.
+  const std::string wait_page = endpoints_.HomeSiteBaseUrl + "wait_kune.htm";
+  bool released = false;
+  auto watcher = Glib::signal_timeout().connect(
+      [&] {
+        auto* web = WEBKIT_WEB_VIEW(view_->wb1().Widget().gobj());
+        if (!platform::ProgramGate().Busy() || view_->wb1().LocationURL() != wait_page ||
+            webkit_web_view_is_loading(web))
+          return true;
+        board_->Control("/control/status?code=ok");  // the held request fails now
+        released = true;
+        return false;
+      },
+      100);
+  Glib::signal_idle().connect_once([&] { Click("cmdList"); });
+  ASSERT_TRUE(WaitUntil(
+      [&] { return released && Shown(view_->wb1(), wb1_loads_, FileUri(dir_ + "wb1.htm")); },
+      2 * kLoad));
+  watcher.disconnect();
+  WaitUntil([] { return false; }, 1s);  // time for any stray report to be handled
+  EXPECT_EQ(view_->form().status, "");
+  EXPECT_EQ(view_->wb2().LocationURL(), endpoints_.HomeSiteBaseUrl + "wb2_default.htm");
+  EXPECT_EQ(Text("textURL"), status_before_list);
+}
+
+TEST_F(ThreadReading, NewThreadOpensTheBoardsFormForTheCurrentRoom) {
+  board_->Control("/control/requests?clear=1");
+  wb1_loads_.clear();
+  Click("cmdPost");
+  EXPECT_EQ(Text("txtAllComment"), "　");
+  EXPECT_EQ(Text("txtLastCommentNo"), "　");
+  const std::string url = endpoints_.BoardBaseUrl + "program/new_sl.php3?room_name=kunedo";
+  ASSERT_TRUE(WaitUntil([&] { return Shown(view_->wb1(), wb1_loads_, url); }, kLoad));
+  EXPECT_NE(board_->Requests().find("GET /program/new_sl.php3?room_name=kunedo"),
+            std::string::npos);
+  EXPECT_NE(Evaluate(view_->wb1(), "document.body.innerText").find("新しいスレッドを作る"),
+            std::string::npos);
+  EXPECT_EQ(Text("textMSGNo"), "new_sl");
+  EXPECT_EQ(Text("txtAllComment"), "0");
+  EXPECT_EQ(Text("txtLastCommentNo"), "0");
+  EXPECT_EQ(ReadTextLines(dir_ + "log/kunedo.log")[0], "new_sl,0");
+  // The form has no "投稿番号": the second pane keeps the home site's start page.
+  EXPECT_TRUE(WaitUntil(
+      [&] { return view_->wb2().LocationURL() == endpoints_.HomeSiteBaseUrl + "index2.htm"; },
+      kLoad));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "comment.htm"));
+}
+
+}  // namespace
+}  // namespace nobaru::e2e

@@ -1,0 +1,52 @@
+#include "board/thread_address.h"
+
+#include <gtest/gtest.h>
+
+namespace nobaru::board {
+namespace {
+
+TEST(ThreadAddress, FiguresTakenFromTheAddress) {
+  struct Case {
+    const char* address;
+    const char* bbs_number;
+    int shown, recorded;
+  };
+  const Case cases[] = {
+      {"http://board.test/kunedo/012345_12.html", "012345", 12, 12},
+      {"http://board.test/kunedo/012345_5.html", "012345", 5, 5},
+      // The shown count is the whole number; the recorded one takes at most three places.
+      {"http://board.test/kunedo/012345_123.html", "012345", 123, 12},
+      {"http://board.test/kunedo/012345.html", "012345", 0, 0},
+      {"http://board.test/kunedo/", "", 0, 0},
+      // Fewer than four "/": the first six characters, and the places 7 to 9.
+      {"http://board.test/", "http:/", 0, 0},
+      {"http://127.0.0.1:8931/", "http:/", 0, 12},
+      {"http://board.test/kunedo/123_4.html", "123_4.", 0, 0},
+      {"http://board.test/program/new_sl.php3?room_name=kunedo", "new_sl", 0, 0},
+      // Counts that are no number, or too large, show 0.
+      {"http://board.test/kunedo/012345_40000.html", "012345", 0, 40},
+      {"http://board.test/kunedo/012345_32767.html", "012345", 32767, 32},
+      {"http://board.test/kunedo/012345_1a.html", "012345", 0, 10},
+      {"http://board.test/kunedo/012345_-5.html", "012345", 0, 5},
+      {"http://board.test/kunedo/012345_12", "012345", 0, 12},
+      // Characters, not bytes, are counted.
+      {"http://board.test/部屋/０１２３４５_7.html", "０１２３４５", 7, 7},
+      {"http://board.test/kunedo/012345_12.html?from=a.b", "012345", 12, 12},
+  };
+  for (const Case& c : cases) {
+    const ThreadAddress t = ParseThreadAddress(c.address);
+    EXPECT_EQ(t.bbs_number, c.bbs_number) << c.address;
+    EXPECT_EQ(t.shown_count, c.shown) << c.address;
+    EXPECT_EQ(t.recorded, c.recorded) << c.address;
+  }
+}
+
+TEST(ThreadAddress, BoardPageHoldsTheBaseAnywhereInTheSameCase) {
+  EXPECT_TRUE(IsBoardPage("http://board.test/kunedo/012345_1.html", "http://board.test/"));
+  EXPECT_TRUE(IsBoardPage("http://sites.test/?u=http://board.test/", "http://board.test/"));
+  EXPECT_FALSE(IsBoardPage("http://BOARD.test/kunedo/", "http://board.test/"));
+  EXPECT_FALSE(IsBoardPage("file:///home/u/wb1.htm", "http://board.test/"));
+}
+
+}  // namespace
+}  // namespace nobaru::board

@@ -1,0 +1,219 @@
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "board/comment_form.h"
+#include "core/cp932.h"
+#include "core/text_file.h"
+#include "main_window/form_main_fixture.h"
+
+namespace nobaru::testing {
+namespace {
+
+constexpr std::size_t kTabeno = 4;
+const std::string kThread = "http://board.test/kunedo/012345_12.html";
+const std::string kThreadPage = "<html><p>投稿番号 1　名無し</p></html>";
+const std::string kStartPage = "http://sites.test/home/index2.htm";
+
+class Arrival : public FormMainTest {
+ protected:
+  void SetUp() override {
+    std::ofstream(Folder() + "nobaru.ini", std::ios::binary) << Utf8ToCp932(
+        "のばる太郎\r\npw\r\nme@mail.test\r\n\r\n2001/12/24\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n");
+    form->Form_Load();
+    fetch.pages[kThread] = kThreadPage;
+  }
+
+  // The main pane shows `url` with `title`, and says so.
+  void Arrive(const std::string& url, const std::string& title = "") {
+    WB1.Navigate(url);
+    WB1.title = title;
+    form->WB1_NavigateComplete2(url);
+  }
+  std::vector<std::string> Log(const std::string& room = "kunedo") {
+    return ReadTextLines(Folder() + "log/" + room + ".log");
+  }
+  std::string Form() const { return Cp932ToUtf8(ReadFileBytes(Folder() + "comment.htm")); }
+};
+
+TEST_F(Arrival, AThreadPageShowsItsFiguresRecordsTheVisitAndGetsTheCommentForm) {
+  textURL.text = "表示したいスレッドをクリックしてください。";
+  Arrive(kThread, "春の話 - クネ熱");
+
+  EXPECT_EQ(form->bbs_number, "012345");
+  EXPECT_EQ(textMSGNo.text, "012345");
+  EXPECT_EQ(txtAllComment.text, "12");
+  EXPECT_EQ(txtLastCommentNo.text, "0");
+  const auto log = Log();
+  ASSERT_EQ(log.size(), 100u);
+  EXPECT_EQ(log[0], "012345,12");
+  EXPECT_EQ(log[1], "100000,0");
+  EXPECT_EQ(fetch.requests, std::vector<std::string>{kThread});
+  EXPECT_EQ(Form(), board::CommentFormPage({"http://board.test/", "kunedo", "012345", "のばる太郎",
+                                            "pw", "me@mail.test", ""}) +
+                        "\r\n");
+  struct stat st {};
+  ASSERT_EQ(::stat((Folder() + "comment.htm").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(WB2.LocationURL(), Folder() + "comment.htm");
+  EXPECT_EQ(textURL.text, "春の話 - クネ熱");
+
+  // Later, with more comments: how far it was read before, and the new count kept.
+  fetch.pages["http://board.test/kunedo/012345_15.html"] = kThreadPage;
+  Arrive("http://board.test/kunedo/012345_15.html", "春の話 - クネ熱");
+  EXPECT_EQ(txtAllComment.text, "15");
+  EXPECT_EQ(txtLastCommentNo.text, "12");
+  EXPECT_EQ(Log()[0], "012345,15");
+  EXPECT_EQ(Log()[1], "100000,0");
+}
+
+TEST_F(Arrival, TheCurrentRoomsLogAndFormAreUsedWhateverTheAddressSays) {
+  form->RoomButton_Click(kTabeno);
+  Arrive(kThread);
+  EXPECT_EQ(Log("tabeno")[0], "012345,12");
+  EXPECT_FALSE(std::filesystem::exists(Folder() + "log/kunedo.log"));
+  EXPECT_NE(Form().find(R"(NAME="room_name" VALUE="tabeno")"), std::string::npos);
+  EXPECT_NE(Form().find(R"(VALUE="tabenoに発言する")"), std::string::npos);
+}
+
+TEST_F(Arrival, OffTheBoardBeforeAnyThreadTheSecondPaneShowsTheStartPage) {
+  form->status = "list";
+  Arrive("http://sites.test/help/index.htm", "ヘルプ");
+  EXPECT_EQ(WB2.LocationURL(), kStartPage);
+  EXPECT_EQ(WB2.stops, 1);
+  EXPECT_EQ(form->status, "");
+  EXPECT_TRUE(fetch.requests.empty());
+  EXPECT_FALSE(std::filesystem::exists(Folder() + "log/kunedo.log"));
+  EXPECT_EQ(textURL.text, "");
+
+  // A board address with nothing after the room: recorded, and the start page again.
+  Arrive("http://board.test/kunedo/");
+  EXPECT_EQ(form->bbs_number, "");
+  EXPECT_EQ(Log()[0], ",0");
+  EXPECT_EQ(WB2.LocationURL(), kStartPage);
+  EXPECT_EQ(WB2.stops, 2);
+}
+
+TEST_F(Arrival, TheListDisplayKeepsItsPanesOnceAThreadWasSeen) {
+  Arrive(kThread);
+  const auto wb2 = WB2.history;
+  form->status = "list";
+  textURL.text = "表示したいスレッドをクリックしてください。";
+  fetch.requests.clear();
+  Arrive(Folder() + "wb1.htm", "wb1.htm");
+  EXPECT_EQ(form->status, "");
+  EXPECT_EQ(WB2.history, wb2);
+  EXPECT_EQ(textURL.text, "表示したいスレッドをクリックしてください。");
+  EXPECT_TRUE(fetch.requests.empty());
+  EXPECT_EQ(textMSGNo.text, "012345");
+}
+
+TEST_F(Arrival, AReportForAPageThePaneHasSinceLeftIsNotHandled) {
+  Arrive(kThread);
+  chkSaikin.value = 0;
+  fetch.pages["http://board.test/kunedo/"] = "<html>リマ熱</html>";
+  form->cmdList_Click();
+  fetch.requests.clear();
+  // The waiting page finished while the list was fetched; its report comes after the list.
+  form->WB1_NavigateComplete2("http://sites.test/home/wait_kune.htm");
+  EXPECT_EQ(form->status, "list");
+  form->WB1_NavigateComplete2(Folder() + "wb1.htm");
+  EXPECT_EQ(form->status, "");
+  EXPECT_EQ(WB2.LocationURL(), "http://sites.test/home/wb2_default.htm");
+  EXPECT_EQ(textURL.text, "表示したいスレッドをクリックしてください。");
+  EXPECT_TRUE(fetch.requests.empty());
+}
+
+TEST_F(Arrival, TheFormFollowsTheMarkerOfWhicheverPageArrives) {
+  Arrive(kThread);
+  // A board page without the marker: no form, the second pane stays.
+  fetch.pages["http://board.test/kunedo/index.html"] = "<html>一覧</html>";
+  std::filesystem::remove(Folder() + "comment.htm");
+  const auto wb2 = WB2.history;
+  Arrive("http://board.test/kunedo/index.html", "クネ熱");
+  EXPECT_EQ(form->bbs_number, "index.");
+  EXPECT_EQ(WB2.history, wb2);
+  EXPECT_FALSE(std::filesystem::exists(Folder() + "comment.htm"));
+  EXPECT_EQ(textURL.text, "クネ熱");
+
+  // A page off the board with the marker: the form of the last thread seen.
+  Arrive(kThread);
+  const auto log = Log();
+  fetch.pages["http://sites.test/show/"] = "投稿番号";
+  Arrive("http://sites.test/show/", "default.htm");
+  EXPECT_NE(Form().find(R"(NAME="num" VALUE="012345")"), std::string::npos);
+  EXPECT_EQ(WB2.LocationURL(), Folder() + "comment.htm");
+  EXPECT_EQ(Log(), log);
+  EXPECT_EQ(textURL.text, "");
+}
+
+TEST_F(Arrival, AFailedSecondFetchStillMakesTheFormAndSaysSo) {
+  fetch.pages.clear();
+  Arrive(kThread, "春の話");
+  EXPECT_EQ(WB2.LocationURL(), Folder() + "comment.htm");
+  EXPECT_NE(Form().find("012345"), std::string::npos);
+  EXPECT_EQ(textURL.text,
+            "ページを再取得できず、投稿番号を確かめないままコメント欄を作りました　春の話");
+}
+
+TEST_F(Arrival, FilesThatCannotBeWrittenKeepTheFiguresAndAreReported) {
+  // The read log cannot be written: the figures still show, the user is told.
+  std::filesystem::remove_all(Folder() + "log");
+  Arrive(kThread, "春の話");
+  EXPECT_EQ(txtAllComment.text, "12");
+  EXPECT_EQ(txtLastCommentNo.text, "0");
+  EXPECT_EQ(textURL.text, "既読記録を保存できませんでした　春の話");
+
+  // The comment form cannot be replaced: the pane opens the path all the same.
+  std::filesystem::create_directories(Folder() + "log");
+  std::filesystem::remove(Folder() + "comment.htm");
+  std::filesystem::create_directory(Folder() + "comment.htm");
+  Arrive(kThread, "春の話");
+  EXPECT_EQ(WB2.LocationURL(), Folder() + "comment.htm");
+  EXPECT_EQ(textURL.text, "コメント欄を保存できませんでした（下の欄は前回のままです）　春の話");
+}
+
+TEST_F(Arrival, ALogThatCannotBeReadIsLeftAloneAndNoOldFigureShows) {
+  txtLastCommentNo.text = "7";
+  std::filesystem::create_directory(Folder() + "log/kunedo.log");
+  Arrive(kThread);
+  EXPECT_TRUE(std::filesystem::is_directory(Folder() + "log/kunedo.log"));
+  EXPECT_EQ(txtLastCommentNo.text, " ");
+  EXPECT_EQ(txtAllComment.text, "12");
+  EXPECT_EQ(textURL.text, "既読記録を読めませんでした");
+  EXPECT_EQ(WB2.LocationURL(), Folder() + "comment.htm") << "the next steps still run";
+}
+
+TEST_F(Arrival, ANewThreadFormBlanksTheFiguresThenRecordsNewSl) {
+  Arrive(kThread);
+  form->RoomButton_Click(kTabeno);
+  form->cmdPost_Click();
+  EXPECT_EQ(WB1.LocationURL(), "http://board.test/program/new_sl.php3?room_name=tabeno");
+  EXPECT_EQ(WB2.LocationURL(), kStartPage);
+  EXPECT_EQ(txtAllComment.text, "　");
+  EXPECT_EQ(txtLastCommentNo.text, "　");
+  EXPECT_EQ(textMSGNo.text, "012345");
+  EXPECT_EQ(form->bbs_number, "012345");
+
+  fetch.pages[WB1.LocationURL()] = "<form>新規スレッド</form>";
+  form->WB1_NavigateComplete2(WB1.LocationURL());
+  EXPECT_EQ(textMSGNo.text, "new_sl");
+  EXPECT_EQ(txtAllComment.text, "0");
+  EXPECT_EQ(txtLastCommentNo.text, "0");
+  EXPECT_EQ(Log("tabeno")[0], "new_sl,0");
+  EXPECT_EQ(WB2.LocationURL(), kStartPage) << "no marker, no form";
+}
+
+TEST_F(Arrival, ANewThreadRightAfterStartUpIsForKunedoAndAFailedNavigationIsNoStop) {
+  WB1.fail_navigate = true;
+  form->cmdPost_Click();
+  EXPECT_EQ(WB2.LocationURL(), kStartPage);
+  EXPECT_EQ(txtAllComment.text, "　");
+  WB1.fail_navigate = false;
+  form->cmdPost_Click();
+  EXPECT_EQ(WB1.LocationURL(), "http://board.test/program/new_sl.php3?room_name=kunedo");
+}
+
+}  // namespace
+}  // namespace nobaru::testing
