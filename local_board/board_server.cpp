@@ -247,6 +247,7 @@ void BoardServer::OnBoard(SoupServer*, SoupServerMessage* msg, const char* path,
     SendHtml(msg, SOUP_STATUS_INTERNAL_SERVER_ERROR,
              MessagePage("サーバーエラー", "ページを作れませんでした。"));
   }
+  if (self->mode_ == Mode::Stall) self->Stall(msg);
 }
 
 void BoardServer::HandleBoard(SoupServerMessage* msg, const std::string& path) {
@@ -431,11 +432,13 @@ void BoardServer::HandleControl(SoupServerMessage* msg, const std::string& path)
       mode_ = Mode::Error500;
     } else if (code == "hang") {
       mode_ = Mode::Hang;
+    } else if (code == "stall") {
+      mode_ = Mode::Stall;
     } else if (code == "ok") {
       mode_ = Mode::Normal;
       ReleaseAll();
     } else {
-      return SendText(msg, SOUP_STATUS_BAD_REQUEST, "code must be 500, hang or ok\n");
+      return SendText(msg, SOUP_STATUS_BAD_REQUEST, "code must be 500, hang, stall or ok\n");
     }
     return SendText(msg, SOUP_STATUS_OK, "status " + code + "\n");
   }
@@ -449,7 +452,27 @@ void BoardServer::Hold(SoupServerMessage* msg) {
       g_signal_connect(msg, "finished", G_CALLBACK(&BoardServer::OnHeldGone), this);
   const gulong disconnected =
       g_signal_connect(msg, "disconnected", G_CALLBACK(&BoardServer::OnHeldGone), this);
-  held_.push_back({msg, g_get_monotonic_time(), finished, disconnected});
+  held_.push_back({msg, g_get_monotonic_time(), finished, disconnected, false, {}});
+}
+
+// The answer already made goes out as its head and first half, then nothing more until
+// released: a page that has begun to arrive and stalls.
+void BoardServer::Stall(SoupServerMessage* msg) {
+  SoupMessageBody* body = soup_server_message_get_response_body(msg);
+  GBytes* bytes = soup_message_body_flatten(body);
+  gsize size = 0;
+  const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  const std::string page(data ? data : "", size);
+  g_bytes_unref(bytes);
+  soup_message_body_truncate(body);
+  soup_message_headers_set_encoding(soup_server_message_get_response_headers(msg),
+                                    SOUP_ENCODING_CHUNKED);
+  const std::size_t first = page.size() / 2;
+  soup_message_body_append(body, SOUP_MEMORY_COPY, page.data(), first);
+  Hold(msg);
+  held_.back().stalled = true;
+  held_.back().rest = page.substr(first);
+  soup_server_message_unpause(msg);  // sends what there is, then waits for more
 }
 
 void BoardServer::Release(std::size_t index) {
@@ -457,9 +480,15 @@ void BoardServer::Release(std::size_t index) {
   held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(index));
   g_signal_handler_disconnect(held.msg, held.finished_handler);
   g_signal_handler_disconnect(held.msg, held.disconnected_handler);
-  SendHtml(held.msg, SOUP_STATUS_SERVICE_UNAVAILABLE,
-           MessagePage("応答できません",
-                       "掲示板が応答しませんでした。しばらくしてからお試しください。"));
+  if (held.stalled) {
+    SoupMessageBody* body = soup_server_message_get_response_body(held.msg);
+    soup_message_body_append(body, SOUP_MEMORY_COPY, held.rest.data(), held.rest.size());
+    soup_message_body_complete(body);
+  } else {
+    SendHtml(held.msg, SOUP_STATUS_SERVICE_UNAVAILABLE,
+             MessagePage("応答できません",
+                         "掲示板が応答しませんでした。しばらくしてからお試しください。"));
+  }
   soup_server_message_unpause(held.msg);
   g_object_unref(held.msg);
 }

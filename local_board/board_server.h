@@ -12,7 +12,8 @@ namespace nobaru::board {
 
 // Largest request body the scripts accept.
 inline constexpr std::size_t kMaxBody = 64 * 1024;
-// How long a request held by the "hang" switch is kept before it is answered anyway.
+// How long a request held by the "hang" or "stall" switch is kept before it is answered
+// anyway.
 inline constexpr std::int64_t kHoldLimitSeconds = 120;
 
 // The two loopback origins: the board itself and the companion sites, which also carry
@@ -32,11 +33,14 @@ class BoardServer {
   std::string SitesBase() const;
 
  private:
-  enum class Mode { Normal, Error500, Hang };
+  enum class Mode { Normal, Error500, Hang, Stall };
   struct Held {
     SoupServerMessage* msg;
     std::int64_t since;  // monotonic, microseconds
     gulong finished_handler, disconnected_handler;
+    // A stalled answer: its head and first part are out, this is what it still owes.
+    bool stalled = false;
+    std::string rest;
   };
 
   static void OnBoardEarly(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
@@ -57,6 +61,7 @@ class BoardServer {
   void HandleControl(SoupServerMessage* msg, const std::string& path);
 
   void Hold(SoupServerMessage* msg);
+  void Stall(SoupServerMessage* msg);
   void Release(std::size_t index);
   void ReleaseAll();
   void Forget(SoupServerMessage* msg);

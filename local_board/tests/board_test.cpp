@@ -419,6 +419,35 @@ TEST_F(BoardTest, StatusSwitchMakesTheBoardFailOrHang) {
   EXPECT_EQ(client.Get(Sites("control/status?code=bogus")).status, 400u);
 }
 
+TEST_F(BoardTest, StallSwitchSendsTheHeadAndHalfAPageThenHoldsTheRest) {
+  const std::string whole = client.Get(Board("kunedo/")).bytes;
+  ASSERT_GT(whole.size(), 100u);
+  ASSERT_EQ(client.Get(Sites("control/status?code=stall")).status, 200u);
+
+  SoupSession* session = soup_session_new_with_options("timeout", 30u, nullptr);
+  SoupMessage* msg = soup_message_new("GET", Board("kunedo/").c_str());
+  GError* error = nullptr;
+  GInputStream* stream = soup_session_send(session, msg, nullptr, &error);
+  ASSERT_NE(stream, nullptr) << (error ? error->message : "");
+  EXPECT_EQ(soup_message_get_status(msg), 200u);
+  std::string first(whole.size() / 2, '\0');
+  gsize got = 0;
+  ASSERT_TRUE(g_input_stream_read_all(stream, first.data(), first.size(), &got, nullptr, &error));
+  EXPECT_EQ(first, whole.substr(0, first.size()));
+
+  Client impatient(1);
+  EXPECT_TRUE(impatient.Get(Board("kunedo/")).failed) << "the rest does not come by itself";
+
+  ASSERT_EQ(client.Get(Sites("control/status?code=ok")).status, 200u);
+  std::string rest(whole.size(), '\0');
+  ASSERT_TRUE(g_input_stream_read_all(stream, rest.data(), rest.size(), &got, nullptr, &error));
+  rest.resize(got);
+  EXPECT_EQ(first + rest, whole) << "released, the page ends as it would have";
+  g_object_unref(stream);
+  g_object_unref(msg);
+  g_object_unref(session);
+}
+
 TEST(BoardDataTest, PostsSurviveARestartAndTheProgramStopsCleanly) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("nobaru-board-test-" + std::to_string(getpid()));

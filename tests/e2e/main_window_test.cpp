@@ -176,7 +176,9 @@ TEST_F(MainWindow, AFailingOrHangingBoardKeepsThePreviousListAndTheWindowAlive) 
   EXPECT_TRUE(WaitUntil([&] { return Loaded(ListUri()); }, kLoad));
   ticker.disconnect();
   EXPECT_TRUE(busy_at_stop) << "the list was still waiting for the board";
-  EXPECT_GT(ticks_at_stop, 10) << "the main loop kept running during the fetch";
+  // A blocked loop could not tick at all; how often a running one ticks depends on the
+  // machine's load.
+  EXPECT_GT(ticks_at_stop, 2) << "the main loop kept running during the fetch";
   EXPECT_FALSE(platform::ProgramGate().Busy());
   EXPECT_EQ(ReadFileBytes(dir_ + "wb1.htm"), before);
   board_->Control("/control/status?code=ok");

@@ -4,6 +4,7 @@
 #include <gtkmm/window.h>
 #include <webkit/webkit.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +64,7 @@ class PaneTest : public ::testing::Test {
   void TearDown() override {
     window_.reset();
     pane_.reset();
+    board_->Control("/control/status?code=ok");
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
   }
@@ -79,6 +81,34 @@ class PaneTest : public ::testing::Test {
   }
   static void Settle() {
     WaitUntil([] { return false; }, kSettle);
+  }
+
+  // Sends the pane to a board page that the board keeps from finishing: "hang" holds it
+  // before any answer (the load has begun), "stall" once its head and half its body are
+  // out (the page has committed).
+  void NavigateToAHeldPage(const std::string& hold) {
+    board_->Control("/control/requests?clear=1");
+    board_->Control("/control/status?code=" + hold);
+    WebKitLoadEvent reached = WEBKIT_LOAD_FINISHED;
+    auto* view = WEBKIT_WEB_VIEW(pane_->Widget().gobj());
+    const gulong watch = g_signal_connect(
+        view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer to) {
+          *static_cast<WebKitLoadEvent*>(to) = event;
+        }),
+        &reached);
+    pane_->Navigate(board_->BoardUrl() + "rimaso/");
+    const bool held = WaitUntil(
+        [&] {
+          return hold == "hang" ? reached == WEBKIT_LOAD_STARTED &&
+                                      board_->Requests().find("GET /rimaso/") != std::string::npos
+                                : reached == WEBKIT_LOAD_COMMITTED;
+        },
+        kLoad);
+    g_signal_handler_disconnect(view, watch);
+    ASSERT_TRUE(held) << hold;
+  }
+  std::size_t Rests() const {
+    return std::count(progress_.begin(), progress_.end(), std::make_pair(0, 0));
   }
 
   static std::unique_ptr<BoardProcess> board_;
@@ -118,6 +148,62 @@ TEST_F(PaneTest, AFailedLoadIsReportedOnceWithTheFailedAddress) {
   EXPECT_EQ(navigations_, std::vector<std::string>{url});
   EXPECT_EQ(pane_->LocationURL(), url);
   EXPECT_EQ(pane_->LocationName(), "wb.htm");
+}
+
+// The list command's sequence: a page under way, then at once the local list. Only the
+// page the user ends up seeing is reported, with its own address, and the bar comes to
+// rest once, at its end.
+TEST_F(PaneTest, ALoadInterruptedByANewNavigationIsNeverReported) {
+  const std::string file = FileUri(WriteFile("wb1.htm", "<html><body>list</body></html>"));
+  const std::string web = board_->SitesUrl() + "help/index.htm";
+  const struct {
+    const char* hold;
+    std::string next;
+  } cases[] = {{"hang", file}, {"stall", file}, {"stall", web}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.hold) + " then " + c.next);
+    navigations_.clear();
+    progress_.clear();
+    ASSERT_NO_FATAL_FAILURE(NavigateToAHeldPage(c.hold));
+    pane_->Navigate(c.next);
+    ASSERT_TRUE(WaitForNavigations(1));
+    Settle();
+    EXPECT_EQ(navigations_, std::vector<std::string>{c.next});
+    EXPECT_EQ(pane_->LocationURL(), c.next);
+    EXPECT_EQ(Rests(), 1u);
+    EXPECT_EQ(progress_.back(), std::make_pair(0, 0));
+    board_->Control("/control/status?code=ok");
+  }
+}
+
+// 読込中止 while a page is held: nothing arrived, so nothing is reported; before the page
+// has committed the old one stays in view. The bar comes to rest once. Stopped before
+// WebKit has even begun it, a navigation ends just as quietly.
+TEST_F(PaneTest, AStoppedLoadIsNeverReported) {
+  const std::string old_page = FileUri(WriteFile("old.htm", "<html><body>old</body></html>"));
+  for (const std::string hold : {"hang", "stall", "at once"}) {
+    SCOPED_TRACE(hold);
+    navigations_.clear();
+    pane_->Navigate(old_page);
+    ASSERT_TRUE(WaitForNavigations(1));
+    progress_.clear();
+    if (hold == "at once") {
+      pane_->Navigate(board_->BoardUrl() + "rimaso/");  // one the board answers at once
+    } else {
+      ASSERT_NO_FATAL_FAILURE(NavigateToAHeldPage(hold));
+    }
+    pane_->Stop();
+    Settle();
+    EXPECT_EQ(navigations_, std::vector<std::string>{old_page});
+    if (hold != "stall") {
+      EXPECT_EQ(pane_->LocationURL(), old_page);
+    }
+    if (hold != "at once") {
+      EXPECT_EQ(Rests(), 1u);
+    }
+    EXPECT_TRUE(progress_.empty() || progress_.back() == std::make_pair(0, 0));
+    board_->Control("/control/status?code=ok");
+  }
 }
 
 TEST_F(PaneTest, BackAndForwardMoveThroughHistoryAndFailAtItsEnds) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <utility>
 
 #include "core/failure.h"
 
@@ -36,62 +37,63 @@ struct PaneSignals {
   static void LoadChanged(WebKitWebView* view, WebKitLoadEvent load_event, gpointer data) {
     auto& pane = *static_cast<WebKitPane*>(data);
     switch (load_event) {
-      case WEBKIT_LOAD_STARTED:
-        pane.committed_ = false;
-        pane.pending_method_.clear();
+      case WEBKIT_LOAD_STARTED: {
+        pane.load_.emplace();
+        pane.load_->error_page_for = std::exchange(pane.error_page_due_, std::nullopt);
+        const char* uri = webkit_web_view_get_uri(view);
+        if (pane.stopped_unbegun_ && *pane.stopped_unbegun_ == (uri ? uri : "")) {
+          // WebKit went on with the navigation the user stopped: stop it again.
+          pane.load_->ended = true;
+          webkit_web_view_stop_loading(view);
+          break;
+        }
+        pane.stopped_unbegun_.reset();
+        pane.at_rest_ = false;
         break;
+      }
       case WEBKIT_LOAD_REDIRECTED:
         break;
       case WEBKIT_LOAD_COMMITTED: {
-        pane.committed_ = true;
+        const char* uri = webkit_web_view_get_uri(view);
+        pane.in_view_ = uri ? uri : "";
+        if (!pane.load_) break;
+        pane.load_->committed = pane.in_view_;
         // Remember the method on the history item, so that coming back to a page from
         // the page cache (no new response) still knows how it was fetched.
         WebKitBackForwardListItem* item =
             webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view));
-        if (item && !pane.pending_method_.empty() && !pane.error_page_loading_)
-          g_object_set_data_full(G_OBJECT(item), kMethodKey, g_strdup(pane.pending_method_.c_str()),
+        if (item && !pane.load_->method.empty() && !pane.load_->error_page_for)
+          g_object_set_data_full(G_OBJECT(item), kMethodKey, g_strdup(pane.load_->method.c_str()),
                                  g_free);
         break;
       }
-      case WEBKIT_LOAD_FINISHED: {
-        if (pane.skip_finished_) {
-          // WebKit ends the failed load here and then loads its error page.
-          pane.skip_finished_ = false;
-          pane.error_page_loading_ = true;
-          break;
-        }
-        std::string shown;
-        if (pane.error_page_loading_) {
-          pane.error_page_loading_ = false;
-          shown = pane.failed_uri_;
-        } else if (pane.committed_) {
-          const char* uri = webkit_web_view_get_uri(view);
-          shown = uri ? uri : "";
-        } else {
-          // Stopped before anything new was shown: the old page stays, nothing arrived.
-          pane.Post([](WebKitPane& p) {
-            p.ProgressChange.emit(0, 0);
-          });
-          break;
-        }
-        pane.Post([shown](WebKitPane& p) {
-          p.NavigateComplete2.emit(shown);
-        });
-        pane.Post([](WebKitPane& p) {
-          p.ProgressChange.emit(0, 0);
-        });
+      case WEBKIT_LOAD_FINISHED:
+        Finished(pane, webkit_web_view_is_loading(view));
         break;
-      }
     }
+  }
+
+  static void Finished(WebKitPane& pane, bool loading_on) {
+    const std::optional<WebKitPane::Load> load = std::exchange(pane.load_, std::nullopt);
+    if (load) pane.stopped_unbegun_.reset();
+    if (!load || load->ended || load->committed.empty()) {
+      // Nothing new is in view. Once nothing else is coming either (stopped, not
+      // superseded, no error page due), the bar goes back to rest.
+      if (!loading_on && !pane.error_page_due_ && !pane.at_rest_) pane.PostRest();
+      return;
+    }
+    const std::string shown = load->error_page_for.value_or(load->committed);
+    pane.Post([shown](WebKitPane& p) {
+      p.NavigateComplete2.emit(shown);
+    });
+    pane.PostRest();
   }
 
   static gboolean LoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
                              gpointer data) {
     auto& pane = *static_cast<WebKitPane*>(data);
-    if (!LeavesNoErrorPage(error)) {
-      pane.skip_finished_ = true;
-      pane.failed_uri_ = uri ? uri : "";
-    }
+    if (pane.load_) pane.load_->ended = true;
+    if (!LeavesNoErrorPage(error)) pane.error_page_due_ = uri ? uri : "";
     return FALSE;  // WebKit shows its own error page
   }
 
@@ -100,6 +102,7 @@ struct PaneSignals {
     if (!webkit_web_view_is_loading(view)) return;  // the end is reported on FINISHED
     const auto progress = static_cast<std::int32_t>(
         std::lround(webkit_web_view_get_estimated_load_progress(view) * 10000.0));
+    pane.at_rest_ = false;
     pane.Post([progress](WebKitPane& p) {
       p.ProgressChange.emit(progress, 10000);
     });
@@ -121,7 +124,7 @@ struct PaneSignals {
       if (webkit_response_policy_decision_is_main_frame_main_resource(response)) {
         const char* method = webkit_uri_request_get_http_method(
             webkit_response_policy_decision_get_request(response));
-        pane.pending_method_ = method ? method : "GET";
+        if (pane.load_) pane.load_->method = method ? method : "GET";
       }
     }
     return FALSE;  // WebKit's default decision
@@ -159,6 +162,13 @@ void WebKitPane::Post(std::function<void(WebKitPane&)> event) {
   });
 }
 
+void WebKitPane::PostRest() {
+  at_rest_ = true;
+  Post([](WebKitPane& p) {
+    p.ProgressChange.emit(0, 0);
+  });
+}
+
 void WebKitPane::Navigate(const std::string& url_or_path) {
   std::string uri;
   if (g_path_is_absolute(url_or_path.c_str())) {
@@ -177,17 +187,31 @@ void WebKitPane::Navigate(const std::string& url_or_path) {
   } else {
     throw Failure("cannot navigate to " + url_or_path + ": not an absolute address or path");
   }
+  Supersede();
   webkit_web_view_load_uri(view_, uri.c_str());
 }
 
 void WebKitPane::GoBack() {
   if (!webkit_web_view_can_go_back(view_)) throw Failure("no page to go back to");
+  Supersede();
   webkit_web_view_go_back(view_);
 }
 
 void WebKitPane::GoForward() {
   if (!webkit_web_view_can_go_forward(view_)) throw Failure("no page to go forward to");
+  Supersede();
   webkit_web_view_go_forward(view_);
+}
+
+void WebKitPane::Supersede() {
+  // A new navigation that must run in another web process (a local file after a web
+  // page) does not stop a load under way in the old one; when that load then commits,
+  // WebKit drops the new navigation without a word. Stopping first (also a load the page
+  // itself began that WebKit has not told us of yet) keeps the old one from committing.
+  // An error page not yet begun is no longer due either.
+  error_page_due_.reset();
+  stopped_unbegun_.reset();
+  webkit_web_view_stop_loading(view_);
 }
 
 std::string WebKitPane::CurrentMethod() const {
@@ -201,12 +225,25 @@ std::string WebKitPane::CurrentMethod() const {
 void WebKitPane::Refresh() {
   // Reloading the answer to a form would post the form again: a duplicate comment.
   if (CurrentMethod() == "POST") return;
+  Supersede();
   webkit_web_view_reload(view_);
 }
 
-void WebKitPane::Stop() { webkit_web_view_stop_loading(view_); }
+void WebKitPane::Stop() {
+  // A navigation stopped before WebKit has begun it either ends without a word from
+  // WebKit, its address staying WebKit's current one, or begins all the same a moment
+  // later. The pane ends it itself, and stops it again should it begin.
+  const bool unbegun = !load_ && webkit_web_view_is_loading(view_);
+  error_page_due_.reset();
+  webkit_web_view_stop_loading(view_);
+  if (!unbegun) return;
+  const char* uri = webkit_web_view_get_uri(view_);
+  stopped_unbegun_ = uri ? uri : "";
+  if (!at_rest_) PostRest();
+}
 
 std::string WebKitPane::LocationURL() const {
+  if (stopped_unbegun_ && webkit_web_view_is_loading(view_)) return in_view_;
   const char* uri = webkit_web_view_get_uri(view_);
   return uri ? uri : "";
 }

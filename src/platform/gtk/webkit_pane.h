@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/browser_pane.h"
@@ -50,6 +51,10 @@ class WebKitPane : public BrowserPane {
 
   void Post(std::function<void(WebKitPane&)> event);
   std::string CurrentMethod() const;
+  // Ends whatever is loading before a new navigation is asked for.
+  void Supersede();
+  // Progress (0, 0): the end of a navigation.
+  void PostRest();
 
   EventGate& gate_;
   WebKitWebView* view_;
@@ -58,13 +63,25 @@ class WebKitPane : public BrowserPane {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::function<void(const std::string&)> open_external_ = &WebKitPane::OpenInDefaultBrowser;
 
-  // The navigation under way: its response's method, whether it has put a page in
-  // view, and whether it failed into WebKit's error page.
-  std::string pending_method_;
-  bool committed_ = false;
-  bool skip_finished_ = false;
-  bool error_page_loading_ = false;
-  std::string failed_uri_;
+  // One main-frame load, from its load-changed STARTED to its FINISHED. WebKit ends a
+  // load that was interrupted or stopped with a load-failed before its FINISHED, and that
+  // FINISHED already carries the next load's address; so the address reported is the one
+  // the load committed, and an ended load is never reported.
+  struct Load {
+    std::string method;     // of its main resource's response
+    std::string committed;  // the address it put in view; empty until it commits
+    bool ended = false;     // failed, interrupted or stopped
+    std::optional<std::string> error_page_for;  // WebKit's own page for this failed address
+  };
+  std::optional<Load> load_;
+  // A load failed with an error WebKit shows a page for: the next load is that page.
+  std::optional<std::string> error_page_due_;
+  // The last progress reported was (0, 0); no second one until a load moves again.
+  bool at_rest_ = true;
+  // The address of the page last put in view, for while WebKit's is still that of a
+  // navigation stopped before it began, whose address that was.
+  std::string in_view_;
+  std::optional<std::string> stopped_unbegun_;
 };
 
 }  // namespace nobaru::platform::gtk
