@@ -69,8 +69,8 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
         std::make_unique<platform::gtk::ShapeControl>(indicators_[i], IndicatorOff);
     image_controls_[i] = std::make_unique<platform::gtk::PictureControl>(fixed_, images_[i]);
   }
-  for (const EntrySpec& spec : kEntries)
-    text_boxes_.emplace(spec.name, std::make_unique<platform::gtk::EntryTextBox>(entry(spec.name)));
+  for (const EntrySpec& row : kEntries)
+    text_boxes_.emplace(row.name, std::make_unique<platform::gtk::EntryTextBox>(entry(row.name)));
   auto text = [this](std::string_view name) -> platform::TextBox& {
     return *text_boxes_.find(name)->second;
   };
@@ -122,10 +122,10 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   // The pane reports from inside the gate already.
   wb1_->NavigateComplete2.connect(
       [this](const std::string& url) { form_->WB1_NavigateComplete2(url); });
-  for (const ButtonSpec& spec : kButtons) {
-    if (!spec.click) continue;
-    button(spec.name).signal_clicked().connect(
-        [this, click = spec.click] { gate_.Post([this, click] { (form_.get()->*click)(); }); });
+  for (const ButtonSpec& row : kButtons) {
+    if (!row.click) continue;
+    button(row.name).signal_clicked().connect(
+        [this, click = row.click] { gate_.Post([this, click] { (form_.get()->*click)(); }); });
   }
   for (std::size_t i = 0; i < kRoomCount; ++i)
     button(RoomTable[i].RoomButton).signal_clicked().connect([this, i] {
@@ -291,27 +291,26 @@ void FormMainView::Build() {
     images_[i].set_size_request(Px(image.width), Px(image.height));
     fixed_.put(images_[i], TwipsToPixels(image.left), TwipsToPixels(image.top));
   }
-  for (const ButtonSpec& spec : kButtons)
-    add_button(spec.name, spec.caption, spec.rect, spec.style);
-  for (const EntrySpec& spec : kEntries) {
+  for (const ButtonSpec& row : kButtons) add_button(row.name, row.caption, row.rect, row.style);
+  for (const EntrySpec& row : kEntries) {
     auto e = std::make_unique<Gtk::Entry>();
-    e->set_name(std::string(spec.name));
-    e->set_editable(spec.editable);
+    e->set_name(std::string(row.name));
+    e->set_editable(row.editable);
     // A pasted line break would shift the lines of nobaru.ini.
     e->property_truncate_multiline() = true;
-    platform::gtk::SetAccessibleName(*e, std::string(spec.accessible_name));
-    if (!spec.style.empty()) e->add_css_class(std::string(spec.style));
-    Place(*e, spec.rect, spec.name == "textURL" ? Stretch::Width : Stretch::Keep);
-    entries_[std::string(spec.name)] = std::move(e);
+    platform::gtk::SetAccessibleName(*e, std::string(row.accessible_name));
+    if (!row.style.empty()) e->add_css_class(std::string(row.style));
+    Place(*e, row.rect, row.name == "textURL" ? Stretch::Width : Stretch::Keep);
+    entries_[std::string(row.name)] = std::move(e);
   }
-  for (const LabelSpec& spec : kLabels) {
-    auto l = std::make_unique<Gtk::Label>(std::string(spec.text));
-    l->set_name(std::string(spec.name));
+  for (const LabelSpec& row : kLabels) {
+    auto l = std::make_unique<Gtk::Label>(std::string(row.text));
+    l->set_name(std::string(row.name));
     l->set_xalign(0);
     l->set_wrap(true);
-    if (!spec.style.empty()) l->add_css_class(std::string(spec.style));
-    Place(*l, spec.rect);
-    labels_[std::string(spec.name)] = std::move(l);
+    if (!row.style.empty()) l->add_css_class(std::string(row.style));
+    Place(*l, row.rect);
+    labels_[std::string(row.name)] = std::move(l);
   }
   label("Label5").set_xalign(0.5);
 

@@ -97,8 +97,8 @@ FormSetteiView::FormSetteiView(platform::EventGate& gate, std::string program_fo
   LoadStyleSheetOnce();
   Build();
 
-  for (const FieldSpec& spec : kFields)
-    text_boxes_.emplace(spec.name, std::make_unique<platform::gtk::EntryTextBox>(entry(spec.name)));
+  for (const FieldSpec& row : kFields)
+    text_boxes_.emplace(row.name, std::make_unique<platform::gtk::EntryTextBox>(entry(row.name)));
   for (std::size_t i = 0; i < kRoomCount; ++i)
     check_controls_[i] = std::make_unique<platform::gtk::CheckControl>(checks_[i]);
   message_control_ = std::make_unique<platform::gtk::LabelControl>(label("lblMessage"));
@@ -182,15 +182,15 @@ void FormSetteiView::Build() {
   };
 
   Gtk::Fixed& identity = add_frame("Frame1", kFrame1Caption, kFrame1Rect);
-  for (const FieldSpec& spec : kFields) {
-    add_label(identity, spec.label_name, spec.caption,
-              {kFieldLabelLeft, spec.top, kFieldLabelWidth, kFieldHeight}, "");
+  for (const FieldSpec& row : kFields) {
+    add_label(identity, row.label_name, row.caption,
+              {kFieldLabelLeft, row.top, kFieldLabelWidth, kFieldHeight}, "");
     auto e = std::make_unique<Gtk::Entry>();
-    e->set_name(std::string(spec.name));
+    e->set_name(std::string(row.name));
     e->property_truncate_multiline() = true;  // a paste keeps its first line, as one-line boxes do
-    platform::gtk::SetAccessibleName(*e, std::string(spec.caption));
-    Place(identity, *e, {kFieldLeft, spec.top, kFieldWidth, kFieldHeight});
-    entries_[std::string(spec.name)] = std::move(e);
+    platform::gtk::SetAccessibleName(*e, std::string(row.caption));
+    Place(identity, *e, {kFieldLeft, row.top, kFieldWidth, kFieldHeight});
+    entries_[std::string(row.name)] = std::move(e);
   }
   add_label(fixed_, "Label1", kLabel1Text, kLabel1Rect, "hint");
 
