@@ -171,7 +171,10 @@ TEST_F(ThreadReading, ReadAThreadPostThroughTheFormAndComeBackLater) {
   EXPECT_EQ(Text("textMSGNo"), number);
   EXPECT_EQ(Text("txtAllComment"), count);
   EXPECT_EQ(Text("txtLastCommentNo"), "0");
-  EXPECT_EQ(Text("textURL"), view_->wb1().LocationName());
+  // WebKit may tell the title only after the load has finished; the name is then the
+  // address's last segment, as the pane promises.
+  EXPECT_TRUE(Text("textURL") == view_->wb1().LocationName() || Text("textURL") == file)
+      << Text("textURL");
 
   std::string log = number + "," + count + "\r\n";
   for (int i = 1; i < 100; ++i) log += "100000,0\r\n";

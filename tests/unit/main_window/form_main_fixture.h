@@ -67,7 +67,9 @@ class FormMainTest : public ::testing::Test {
             .move_top_left = [this] { ++moved; },
             .close_window = [this] { ++closed; },
             .show_settei = [this] { ++settei_shown; },
-            .show_chat = [this] { ++chat_shown; }};
+            .show_chat = [this] { ++chat_shown; },
+            .tell_user = {},
+            .offer_quit = {}};
   }
 
   fakes::Pane WB1, WB2;
