@@ -1,13 +1,17 @@
 #include "local_board/board_pages.h"
+#include "core/html_escape.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "core/cp932.h"
 #include "core/failure.h"
+#include "core/html_escape.h"
 #include "core/room_table.h"
 
 namespace nobaru::board {
+
+using nobaru::HtmlEscape;
 namespace {
 
 constexpr std::string_view kBoardName = "Vorez Odedo";
@@ -109,33 +113,6 @@ std::string CommentForm(const RoomData& room, const Thread& thread) {
 }
 
 }  // namespace
-
-std::string HtmlEscape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 std::string ThreadHref(std::string_view room, const Thread& thread) {
   return "../" + std::string(room) + "/" + ThreadNumberText(thread.number) + "_" +

@@ -16,8 +16,6 @@ namespace nobaru::board {
 inline constexpr std::string_view kHeaderMarker = "リマ熱";
 inline constexpr std::size_t kHeaderSpan = 246;
 
-std::string HtmlEscape(std::string_view text);
-
 // "../kunedo/012345_7.html"
 std::string ThreadHref(std::string_view room, const Thread& thread);
 // "012345_slink_000003.html", relative to the room folder.
