@@ -14,6 +14,7 @@
 #include "platform/gtk/glib_timer.h"
 #include "platform/gtk/gtk_controls.h"
 #include "platform/gtk/webkit_pane.h"
+#include "platform/gtk/webkit_session.h"
 
 namespace nobaru::main_window {
 
@@ -89,6 +90,7 @@ class FormMainView : public Gtk::ApplicationWindow {
   std::array<Gtk::Box, kRoomCount> markers_, indicators_;
   std::array<Gtk::Picture, kRoomCount> images_;
 
+  std::unique_ptr<platform::gtk::WebKitSession> web_session_;  // outlives the panes
   std::unique_ptr<platform::gtk::WebKitPane> wb1_, wb2_;
   std::unique_ptr<platform::gtk::GlibTimer> Timer1_, timUpdate_;
 
