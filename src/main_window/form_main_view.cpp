@@ -145,11 +145,14 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   button("commandStop").signal_clicked().connect([this] {
     if (gate_.Busy()) {
       services_.fetch.Cancel();
+      services_.clipboard.Cancel();
       form_->commandStop_Click();
       return;
     }
     gate_.Post([this] { form_->commandStop_Click(); });
   });
+  // Clicks stay possible meanwhile (読込中止 ends the wait), so "progress", not "wait".
+  platform::gtk::WaitingChanged().connect(sigc::mem_fun(*this, &FormMainView::ShowWaiting));
   entry("textLast_Access").signal_changed().connect([this] {
     MarkDateBox();
     gate_.Post([this] { form_->textLast_Access_Change(); });
@@ -349,6 +352,13 @@ void FormMainView::MarkDateBox() {
     box.add_css_class("error");
     box.set_tooltip_text("2001/01/01 の形で入力してください");
   }
+}
+
+void FormMainView::ShowWaiting(bool waiting) {
+  if (waiting)
+    set_cursor("progress");
+  else
+    set_cursor(Glib::RefPtr<Gdk::Cursor>());
 }
 
 void FormMainView::TellUser(const std::string& message, bool offer_quit) {

@@ -65,6 +65,8 @@ class FormMainView : public Gtk::ApplicationWindow {
   void CloseNow();
   void MarkDateBox();
   void TellUser(const std::string& message, bool offer_quit = false);
+  // The busy cursor while a handler waits on the board or the clipboard.
+  void ShowWaiting(bool waiting);
   bool OnCloseRequest();
 
   platform::gtk::DesktopServices& services_;
