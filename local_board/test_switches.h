@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+
+#include <libsoup/soup.h>
+
+#include "local_board/held_requests.h"
+
+namespace nobaru::local_board {
+
+// One handler per path; the path is passed on for handlers that serve more than one.
+using Handler = std::function<void(SoupServerMessage* msg, const std::string& path)>;
+using Routes = std::map<std::string, Handler, std::less<>>;
+
+// The switches that tests use to look at and steer the board: its status (fail, hang,
+// stall), the log of what it was asked, and the live camera. Only a board started for
+// tests has them.
+class TestSwitches {
+ public:
+  // `camera_on` is the sites' camera state, which the camera switch turns.
+  explicit TestSwitches(bool& camera_on) : camera_on_(camera_on) {}
+
+  // Adds the switches' paths to the companion sites' routes.
+  void AddRoutes(Routes& sites);
+
+  // Every board request, as asked, before it is handled.
+  void Log(SoupServerMessage* msg);
+  // True when the status switch has answered (or held) the request in the board's place.
+  bool Intercept(SoupServerMessage* msg);
+  // After the board has made its answer: holds back its second half when stalling.
+  void Answered(SoupServerMessage* msg);
+
+ private:
+  enum class Mode { Normal, Error500, Hang, Stall };
+
+  void Camera(SoupServerMessage* msg);
+  void Requests(SoupServerMessage* msg);
+  void Status(SoupServerMessage* msg);
+
+  bool& camera_on_;
+  Mode mode_ = Mode::Normal;
+  std::deque<std::string> requests_;
+  HeldRequests held_;
+};
+
+}  // namespace nobaru::local_board
