@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
 
 #include <libsoup/soup.h>
@@ -10,6 +12,10 @@ namespace nobaru::local_board {
 
 // Small helpers over libsoup's server messages, shared by the board's and the test
 // switches' handlers.
+
+// One handler per path; the path is passed on for handlers that serve more than one.
+using Handler = std::function<void(SoupServerMessage* msg, const std::string& path)>;
+using Routes = std::map<std::string, Handler, std::less<>>;
 
 // The page encoded to CP932, as the board's pages are served.
 void SendHtml(SoupServerMessage* msg, guint status, const std::string& utf8_page);

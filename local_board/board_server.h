@@ -6,6 +6,7 @@
 
 #include <libsoup/soup.h>
 
+#include "local_board/board_http.h"
 #include "local_board/board_store.h"
 #include "local_board/test_switches.h"
 

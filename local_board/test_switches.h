@@ -2,19 +2,14 @@
 
 #include <cstddef>
 #include <deque>
-#include <functional>
-#include <map>
 #include <string>
 
 #include <libsoup/soup.h>
 
+#include "local_board/board_http.h"
 #include "local_board/held_requests.h"
 
 namespace nobaru::local_board {
-
-// One handler per path; the path is passed on for handlers that serve more than one.
-using Handler = std::function<void(SoupServerMessage* msg, const std::string& path)>;
-using Routes = std::map<std::string, Handler, std::less<>>;
 
 // The switches that tests use to look at and steer the board: its status (fail, hang,
 // stall), the log of what it was asked, and the live camera. Only a board started for
