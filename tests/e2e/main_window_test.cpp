@@ -155,7 +155,7 @@ TEST_F(MainWindow, AFailingOrHangingBoardKeepsThePreviousListAndSaysWhy) {
   board_->Control("/control/status?code=ok");
 }
 
-// A suite of its own: its board is stopped for good.
+// A suite of its own: it stops its board (and starts another for the tidying up).
 class BoardStopped : public MainWindow {};
 
 TEST_F(BoardStopped, TheListSaysSoAndKeepsThePreviousOne) {
@@ -166,6 +166,7 @@ TEST_F(BoardStopped, TheListSaysSoAndKeepsThePreviousOne) {
   ListAndWait();
   EXPECT_EQ(ReadFileBytes(dir_ + "wb1.htm"), before);
   EXPECT_EQ(Text("textURL"), "掲示板に接続できません（前回のリストを表示しています）");
+  board_ = std::make_unique<nobaru::testing::BoardProcess>();  // for the fixture's tidying up
 }
 
 TEST_F(MainWindow, ClosingWritesTheSettingsWithTheTimeOfClosing) {
