@@ -163,7 +163,11 @@ TEST_F(BoardStopped, TheListSaysSoAndKeepsThePreviousOne) {
   ListAndWait();
   const std::string before = ReadFileBytes(dir_ + "wb1.htm");
   board_->Stop();
-  ListAndWait();
+  wb1_loads_.clear();
+  Click("cmdList");
+  ASSERT_TRUE(WaitUntil([&] { return Loaded(ListUri()); }, kLoad))
+      << "reported: " << ::testing::PrintToString(wb1_loads_)
+      << ", in view: " << view_->wb1().LocationURL();
   EXPECT_EQ(ReadFileBytes(dir_ + "wb1.htm"), before);
   EXPECT_EQ(Text("textURL"), "掲示板に接続できません（前回のリストを表示しています）");
   board_ = std::make_unique<nobaru::testing::BoardProcess>();  // for the fixture's tidying up
