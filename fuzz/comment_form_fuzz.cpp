@@ -72,7 +72,7 @@ std::size_t Count(const std::string& s, char c) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto parts = fuzz::Parts(fuzz::Input(data, size), '\0', 7);
   CommentFormFields f;
-  std::string* fields[] = {&f.board_base_url, &f.room, &f.thread, &f.handle,
+  std::string* fields[] = {&f.board_base_url, &f.room, &f.thread,  &f.handle,
                            &f.pass,           &f.mail, &f.homepage};
   for (std::size_t i = 0; i < 7; ++i) *fields[i] = fuzz::AsText(parts[i]);
 

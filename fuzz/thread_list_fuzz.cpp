@@ -67,8 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   Check(links == U8(LoopLinks(p, b)), "MakeLinksAbsolute", page);
-  Check(RewriteThreadList(page, base) ==
-            U8(LoopTargets(LoopSmall(LoopLinks(LoopCut(p), b)))),
+  Check(RewriteThreadList(page, base) == U8(LoopTargets(LoopSmall(LoopLinks(LoopCut(p), b)))),
         "RewriteThreadList", page);
   return 0;
 }

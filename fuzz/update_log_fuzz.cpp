@@ -4,7 +4,9 @@
 #include "core/cp932.h"
 #include "core/room_table.h"
 #include "core/text_file.h"
+#include "core/utf8.h"
 #include "fuzz_support.h"
+#include "monitor/search_request.h"
 #include "monitor/update_monitor.h"
 
 using namespace nobaru;
@@ -26,6 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(Fingerprint(parts[0]).size() <= parts[0].size(), "raw bytes give no more than they hold");
   const std::string logged = AsLogged(print);
   Check(AsLogged(logged) == logged, "what the log gives back it keeps");
+
+  // The tick's search address takes its dates as typed: a short or odd text gives
+  // shorter pieces, never a fault, and the address stays text.
+  const std::string url =
+      SearchRequest("http://127.0.0.1:8931/", SearchFragmentFor(page), page, print);
+  Check(url.rfind("http://127.0.0.1:8931/program/search_exec.php3?", 0) == 0, "search address");
+  Check(IsValidUtf8(url), "the search address is text", url);
 
   const std::string path = fuzz::ScratchFile("update.log", parts[1]);
   const UpdateSlots slots = ReadUpdateLog(path);
