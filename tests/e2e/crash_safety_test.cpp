@@ -218,12 +218,19 @@ TEST_F(CrashSafety, KilledAnywhereLeavesWholeFilesAndNoTemporaryOneAfterTheNextS
     const std::string window = Window(client);
     ASSERT_FALSE(window.empty()) << client.Stderr();
     start_time = since();
+    // The thread first, as the rounds do it: typed while the pane loads a list, the number
+    // can lose the keyboard to the pane, so it is typed again then.
+    bool shown = false;
+    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+      since();
+      ShowThread(window);
+      shown = Poll([&] { return fs::exists(dir_ + "comment.htm"); }, 20s);
+    }
+    ASSERT_TRUE(shown) << client.Stderr();
+    thread_time = since();
     Click(window, ButtonRect("cmdList"));
     ASSERT_TRUE(Poll([&] { return fs::exists(dir_ + "wb1.htm"); }, 30s)) << client.Stderr();
     list_time = since();
-    ShowThread(window);
-    ASSERT_TRUE(Poll([&] { return fs::exists(dir_ + "comment.htm"); }, 30s)) << client.Stderr();
-    thread_time = since();
     End(client, SIGTERM);
     close_time = since();
     ASSERT_EQ(client.Stop(), 0) << client.Stderr();
