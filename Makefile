@@ -4,11 +4,18 @@
 BUILD       ?= build
 BUILD_ASAN  ?= build-asan
 BUILD_BENCH ?= build-bench
+BUILD_FUZZ  ?= build-fuzz
+# `make fuzz` runs each fuzz target this long; `make test` only a short smoke of each.
+FUZZ_SECONDS ?= 60
+FUZZ_SMOKE_RUNS ?= 2000
 JOBS        ?= $(shell nproc)
 
 PACKAGES := cmake g++ make pkg-config libgtkmm-4.0-dev libwebkitgtk-6.0-dev libsoup-3.0-dev \
             libsigc++-3.0-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus dbus-x11 fonts-noto-cjk \
-            librsvg2-common libgl1-mesa-dri desktop-file-utils appstream dpkg-dev file
+            librsvg2-common libgl1-mesa-dri desktop-file-utils appstream dpkg-dev file xdotool
+
+# libFuzzer comes with clang.
+FUZZ_PACKAGES := clang libclang-rt-dev
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
@@ -18,7 +25,7 @@ APP_ID := jp.nobaru.client
 INSTALLED_FILES := bin/nobaru bin/nobaru-board share/applications/$(APP_ID).desktop \
                    share/metainfo/$(APP_ID).metainfo.xml share/icons/hicolor/scalable/apps/$(APP_ID).svg
 
-.PHONY: deps build run test test-unit-asan bench clean format install uninstall package
+.PHONY: deps build run test test-unit-asan bench fuzz fuzz-build clean format install uninstall package
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -43,6 +50,8 @@ test: build
 	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DNOBARU_SANITIZE=ON -DNOBARU_BUILD_GUI=OFF
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	cd $(BUILD_ASAN) && ctest --output-on-failure -L unit
+	$(MAKE) --no-print-directory fuzz-build
+	./scripts/fuzz.sh $(BUILD_FUZZ) runs $(FUZZ_SMOKE_RUNS)
 	./scripts/with-display.sh ctest --test-dir $(BUILD) --output-on-failure
 
 bench: deps
@@ -53,6 +62,17 @@ bench: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNOBARU_BUILD_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS) --target nobaru_click_bench
 	./scripts/with-display.sh $(BUILD)/bench/nobaru_click_bench
+
+# libFuzzer targets of the rules that read outside text, built with clang in their own
+# tree, each run for FUZZ_SECONDS: `make fuzz FUZZ_SECONDS=300`.
+fuzz-build:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(FUZZ_PACKAGES) cmake make pkg-config libsigc++-3.0-dev libgtest-dev libgmock-dev"
+	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DNOBARU_BUILD_FUZZ=ON -DNOBARU_BUILD_GUI=OFF
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target nobaru_fuzz
+
+fuzz: fuzz-build
+	./scripts/fuzz.sh $(BUILD_FUZZ) seconds $(FUZZ_SECONDS)
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
@@ -72,4 +92,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_BENCH)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_BENCH) $(BUILD_FUZZ)
