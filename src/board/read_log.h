@@ -44,8 +44,9 @@ struct ReadLogVisit {
   std::string previous_count;  // the count recorded at the previous visit, when read before
 };
 
-// Records that `thread` was seen with `count` comments: the first slot that holds the
-// thread, else the first free slot, else the replacement slot. Exactly one slot changes.
+// Records that `thread` was seen with `count` comments in the first slot, front to back,
+// that holds the thread or is free (so a free slot ahead of the thread's own takes the
+// visit), else in the replacement slot. Exactly one slot changes.
 ReadLogVisit RecordVisit(ReadLog& log, const std::string& thread, const std::string& count);
 
 // Reads the log file. A missing file reads as a log of free slots (writing it back then

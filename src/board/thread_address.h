@@ -13,8 +13,10 @@ namespace nobaru::board {
 bool IsBoardPage(std::string_view address, std::string_view board_base_url);
 
 struct ThreadAddress {
-  // The six characters after the fourth "/" (the first six of the address when it has
-  // fewer than four "/"); fewer when the address ends sooner.
+  // The six characters after the fourth "/"; fewer when the address ends sooner. Each
+  // "/" is looked for after the one before, and from the front again when that one was
+  // missing: with fewer than four "/" that is the first six characters (one or three
+  // "/", or none) or the six after the first "/" (two).
   std::string bbs_number;
   // The whole number between the eighth character after the fourth "/" and the first
   // "." from that "/" on; 0 when that text is empty, not a number, or above 32767.
