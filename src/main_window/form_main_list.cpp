@@ -3,6 +3,7 @@
 #include "board/thread_list.h"
 #include "core/failure.h"
 #include "core/text_file.h"
+#include "core/trace.h"
 #include "main_window/form_main.h"
 #include "monitor/search_request.h"
 
@@ -38,6 +39,7 @@ void FormMain::MakeSearchUrl() {
 }
 
 void FormMain::cmdList_Click() {
+  trace::Phase("list-fetch");
   status = "list";
   c_.WB2.Navigate(endpoints_.HomeSiteBaseUrl + "wb2_default.htm");
   c_.textMSGNo.SetText(" ");
@@ -67,7 +69,9 @@ void FormMain::ShowThreadList() {
   // The fetch lets other events run; this run keeps its own address.
   const std::string url = surl;
   c_.textURL.SetText("しばらくお待ち下さい");
+  trace::Mark("fetch-start");
   std::string page = s_.Inet1.OpenURL(url);
+  trace::Mark("fetched");
   c_.textURL.SetText("ヘッダ修正");
   page = board::CutHeader(page);
   c_.textURL.SetText("HTML修正");
@@ -77,6 +81,8 @@ void FormMain::ShowThreadList() {
   c_.textURL.SetText("ターゲット修正");
   page = board::RemoveTargets(page);
   WriteTextLines(Path_Name + "wb1.htm", {page}, Unmappable::NumericReference);
+  trace::Mark("wb1-written");
+  trace::Phase("list-commit");
   c_.textURL.SetText("表示したいスレッドをクリックしてください。");
 }
 
