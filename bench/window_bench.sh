@@ -71,7 +71,7 @@ control() {  # a GET of a control address on the sites origin, without curl
 
 # Waits until the trace holds at least N lines matching PATTERN (awk regex).
 wait_trace() {
-  local trace=$1 pattern=$2 n=${3:-1} limit=${4:-30}
+  local trace=$1 pattern=$2 n=${3:-1} limit=${4:-60}
   local deadline=$((SECONDS + limit))
   while ((SECONDS < deadline)); do
     if [ -f "$trace" ] && (($(awk -v p="$pattern" '$0 ~ p { c++ } END { print c + 0 }' "$trace") >= n)); then
