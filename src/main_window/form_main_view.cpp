@@ -28,10 +28,6 @@ constexpr std::size_t kKunedo = 3;
 
 int Px(int twips) { return static_cast<int>(TwipsToPixels(twips) + 0.5); }
 
-std::string RoomPicture(const std::string& data_dir, const Room& room) {
-  return data_dir + "/rooms/" + std::string(room.RoomKey) + ".svg";
-}
-
 }  // namespace
 
 std::string FormMainView::DataDir() { return FindDataDir(DataDirHere()).dir; }
@@ -61,8 +57,6 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   wb1_->SetTraceName("WB1");
   wb2_->SetTraceName("WB2");
   Build();
-  Glib::signal_idle().connect_once(sigc::mem_fun(*this, &FormMainView::LoadParkedPictures),
-                                   Glib::PRIORITY_LOW);
 
   chk_control_ = std::make_unique<platform::gtk::CheckControl>(chkSaikin_);
   progress_control_ = std::make_unique<platform::gtk::ProgressControl>(ProgressBar1_);
@@ -264,8 +258,7 @@ void FormMainView::Build() {
       [](const Glib::RefPtr<const Gtk::CssSection>& section, const Glib::Error& error) {
         std::cerr << "nobaru: style sheet " << section->to_string() << ": " << error.what() << '\n';
       });
-  const std::string data_dir = DataDir();
-  css->load_from_path(data_dir + "/nobaru.css");
+  css->load_from_path(DataDir() + "/nobaru.css");
   Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), css,
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
@@ -296,8 +289,7 @@ void FormMainView::Build() {
     platform::gtk::SetAccessibleName(indicators_[i],
                                      std::string(room.RoomCaption) + "の新着ランプ");
     images_[i].set_name(std::string(room.RoomImage));
-    // Only the shown room's picture is needed for the first frame.
-    if (i == kKunedo) images_[i].set_filename(RoomPicture(data_dir, room));
+    images_[i].set_filename(DataDir() + "/rooms/" + std::string(room.RoomKey) + ".svg");
     images_[i].set_can_shrink(true);
     images_[i].set_content_fit(Gtk::ContentFit::CONTAIN);
     images_[i].set_alternative_text(std::string(room.RoomCaption));
@@ -345,12 +337,6 @@ void FormMainView::Build() {
   Shape10_.set_name("Shape10");
   platform::gtk::SetAccessibleName(Shape10_, "更新告知ランプ");
   Place(Shape10_, kShape10Rect);
-}
-
-void FormMainView::LoadParkedPictures() {
-  const std::string data_dir = DataDir();
-  for (std::size_t i = 0; i < kRoomCount; ++i)
-    if (i != kKunedo) images_[i].set_filename(RoomPicture(data_dir, RoomTable[i]));
 }
 
 void FormMainView::MarkDateBox() {

@@ -62,8 +62,6 @@ class FormMainView : public Gtk::ApplicationWindow {
   void MoveTopLeft();
   void PresentNotice();
   void CloseNow();
-  // The pictures of the rooms not shown at start, loaded once the window has begun.
-  void LoadParkedPictures();
   void MarkDateBox();
   void TellUser(const std::string& message, bool offer_quit = false);
   bool OnCloseRequest();
