@@ -56,13 +56,18 @@ TEST(Trace, NamesThePaneLoadsAndARoundOfTheList) {
                                     {"NOBARU_BOARD_BASE_URL", board.BoardUrl()},
                                     {"NOBARU_HOME_SITE_BASE_URL", sites + "home/"},
                                     {"NOBARU_HELP_SITE_BASE_URL", sites + "help/"},
-                                    {"NOBARU_SEARCH_HELP_BASE_URL", sites + "searchhelp/"}}),
+                                    {"NOBARU_SEARCH_HELP_BASE_URL", sites + "searchhelp/"},
+                                    {"NOBARU_RADIO_SITE_URL", sites + "radio/"},
+                                    {"NOBARU_SHOW_SITE_URL", sites + "show/"},
+                                    {"NOBARU_LIVE_CAM_DIRECTORY_URL",
+                                     sites + "system/mrcamlink/index.cgi?action=listview&cate=8_2"}}),
                        dir + "stderr.txt");
   ASSERT_TRUE(WaitUntil(
       [&] {
         const std::string t = Trace(trace);
+        // The second pane may go on to the home page before its help page has finished.
         return t.find(" finished WB1 " + sites + "help/index.htm") != std::string::npos &&
-               t.find(" finished WB2 " + sites + "help/index2.htm") != std::string::npos;
+               t.find(" finished WB2 " + sites) != std::string::npos;
       },
       30s))
       << Trace(trace) << client.Stderr();
