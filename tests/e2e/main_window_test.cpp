@@ -12,65 +12,24 @@
 #include "core/cp932.h"
 #include "core/text_file.h"
 #include "main_window/form_main_view.h"
+#include "main_window_fixture.h"
 #include "platform/event_gate.h"
 #include "platform/gtk/nested_wait.h"
-#include "tests/support/board_process.h"
 
 namespace nobaru::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-using nobaru::testing::BoardProcess;
 using platform::gtk::WaitUntil;
 
-constexpr auto kLoad = 20s;
-
-class MainWindow : public ::testing::Test {
+class MainWindow : public MainWindowFixture {
  protected:
-  static void SetUpTestSuite() { board_ = std::make_unique<BoardProcess>(); }
-  static void TearDownTestSuite() { board_.reset(); }
-
-  void SetUp() override {
-    gchar* dir = g_dir_make_tmp("nobaru-main-XXXXXX", nullptr);
-    ASSERT_NE(dir, nullptr);
-    dir_ = std::string(dir) + "/";
-    g_free(dir);
-    board_->Control("/control/status?code=ok");
-    const std::string& sites = board_->SitesUrl();
-    endpoints_ = Endpoints{board_->BoardUrl(),
-                           sites + "home/",
-                           sites + "help/",
-                           sites + "searchhelp/",
-                           sites + "radio/",
-                           sites + "show/",
-                           sites + "system/mrcamlink/index.cgi?action=listview&cate=8_2"};
-    view_ = std::make_unique<main_window::FormMainView>(
-        endpoints_, main_window::FolderChoice{dir_, "", "", ""}, services_);
-    view_->wb1().NavigateComplete2.connect(
-        [this](const std::string& url) { wb1_loads_.push_back(url); });
-    view_->present();
-    ASSERT_TRUE(WaitUntil([&] { return Loaded(endpoints_.HelpSiteBaseUrl + "index.htm"); }, kLoad));
-  }
-
-  void TearDown() override {
-    view_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  MainWindow() : MainWindowFixture("nobaru-main-") {}
 
   bool Loaded(const std::string& url) const {
     return !wb1_loads_.empty() && wb1_loads_.back() == url && view_->wb1().LocationURL() == url;
   }
-  std::string ListUri() const {
-    gchar* uri = g_filename_to_uri((dir_ + "wb1.htm").c_str(), nullptr, nullptr);
-    std::string result = uri;
-    g_free(uri);
-    return result;
-  }
-  void Click(const std::string& name) {
-    g_signal_emit_by_name(view_->button(name).gobj(), "clicked");
-  }
-  std::string Text(const std::string& name) { return view_->entry(name).get_text(); }
+  std::string ListUri() const { return FileUri(dir_ + "wb1.htm"); }
   std::string ListFile() const { return Cp932ToUtf8(ReadFileBytes(dir_ + "wb1.htm")); }
 
   // Lists the current room and waits until the main pane shows the local list.
@@ -79,16 +38,7 @@ class MainWindow : public ::testing::Test {
     Click("cmdList");
     ASSERT_TRUE(WaitUntil([&] { return Loaded(ListUri()); }, kLoad)) << board_->Requests();
   }
-
-  static std::unique_ptr<BoardProcess> board_;
-  std::string dir_;
-  Endpoints endpoints_;
-  platform::gtk::DesktopServices services_{platform::ProgramGate()};
-  std::unique_ptr<main_window::FormMainView> view_;
-  std::vector<std::string> wb1_loads_;
 };
-
-std::unique_ptr<BoardProcess> MainWindow::board_;
 
 TEST_F(MainWindow, StartUpOpensTheHelpAndMakesKunedoCurrent) {
   EXPECT_EQ(view_->get_title(), "のばる  Ver.3.1");
@@ -148,40 +98,79 @@ TEST_F(MainWindow, ListsARoomAndOpensAThreadFromTheList) {
   EXPECT_TRUE(WaitUntil([&] { return Loaded(ListUri()); }, kLoad));
 }
 
-TEST_F(MainWindow, AFailingOrHangingBoardKeepsThePreviousListAndTheWindowAlive) {
+TEST_F(MainWindow, AFailingOrHangingBoardKeepsThePreviousListAndSaysWhy) {
   view_->chkSaikin().set_active(false);
   ListAndWait();
   const std::string before = ReadFileBytes(dir_ + "wb1.htm");
+  const std::string kept = "（前回のリストを表示しています）";
 
   board_->Control("/control/status?code=500");
   ListAndWait();
   EXPECT_EQ(ReadFileBytes(dir_ + "wb1.htm"), before);
-  EXPECT_EQ(Text("textURL"), "しばらくお待ち下さい");
+  EXPECT_EQ(Text("textURL"), "掲示板がエラー 500 を返しました" + kept);
 
-  // A board that never answers: the window keeps running while the list waits, and
-  // 読込中止 ends the wait. A click runs its handler at once, so it is made from the loop.
+  board_->Control("/control/status?code=hang");
+  services_.fetch.SetDeadline(1500ms);
+  ListAndWait();
+  services_.fetch.SetDeadline(20s);
+  EXPECT_EQ(Text("textURL"), "掲示板から応答がありません" + kept);
+
+  // A page past the size limit (made small here) never reaches the list file.
+  board_->Control("/control/status?code=ok");
+  services_.fetch.SetSizeLimit(1000);
+  ListAndWait();
+  services_.fetch.SetSizeLimit(platform::kFetchSizeLimit);
+  EXPECT_EQ(Text("textURL"), "リストのページが大きすぎます（16MB超）" + kept);
+  EXPECT_EQ(ReadFileBytes(dir_ + "wb1.htm"), before);
+
+  // A board that never answers: the window keeps running while the list waits, shows it
+  // is busy, and 読込中止 ends the wait. A click runs its handler at once, so it is made
+  // from the loop.
   board_->Control("/control/status?code=hang");
   wb1_loads_.clear();
   int ticks = 0, ticks_at_stop = 0;
   bool busy_at_stop = false;
+  std::string cursor_at_stop;
   auto ticker = Glib::signal_timeout().connect([&] { return ++ticks, true; }, 50);
   Glib::signal_idle().connect_once([&] { Click("cmdList"); });
   Glib::signal_timeout().connect_once(
       [&] {
         busy_at_stop = platform::ProgramGate().Busy();
         ticks_at_stop = ticks;
+        if (auto cursor = view_->get_cursor()) cursor_at_stop = cursor->get_name();
         Click("commandStop");
       },
       1500);
   EXPECT_TRUE(WaitUntil([&] { return Loaded(ListUri()); }, kLoad));
   ticker.disconnect();
   EXPECT_TRUE(busy_at_stop) << "the list was still waiting for the board";
+  EXPECT_EQ(cursor_at_stop, "progress");
+  EXPECT_FALSE(view_->get_cursor()) << "the cursor is itself again";
   // A blocked loop could not tick at all; how often a running one ticks depends on the
   // machine's load.
   EXPECT_GT(ticks_at_stop, 2) << "the main loop kept running during the fetch";
   EXPECT_FALSE(platform::ProgramGate().Busy());
   EXPECT_EQ(ReadFileBytes(dir_ + "wb1.htm"), before);
+  EXPECT_EQ(Text("textURL"), "リストの読込を中止しました" + kept);
   board_->Control("/control/status?code=ok");
+}
+
+// A suite of its own: it stops its board (and starts another for the tidying up).
+class BoardStopped : public MainWindow {};
+
+TEST_F(BoardStopped, TheListSaysSoAndKeepsThePreviousOne) {
+  view_->chkSaikin().set_active(false);
+  ListAndWait();
+  const std::string before = ReadFileBytes(dir_ + "wb1.htm");
+  board_->Stop();
+  wb1_loads_.clear();
+  Click("cmdList");
+  ASSERT_TRUE(WaitUntil([&] { return Loaded(ListUri()); }, kLoad))
+      << "reported: " << ::testing::PrintToString(wb1_loads_)
+      << ", in view: " << view_->wb1().LocationURL();
+  EXPECT_EQ(ReadFileBytes(dir_ + "wb1.htm"), before);
+  EXPECT_EQ(Text("textURL"), "掲示板に接続できません（前回のリストを表示しています）");
+  board_ = std::make_unique<nobaru::testing::BoardProcess>();  // for the fixture's tidying up
 }
 
 TEST_F(MainWindow, ClosingWritesTheSettingsWithTheTimeOfClosing) {
