@@ -62,6 +62,9 @@ bench: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNOBARU_BUILD_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS) --target nobaru_click_bench
 	./scripts/with-display.sh $(BUILD)/bench/nobaru_click_bench
+	# The window beside a bare window with two web views (its own display and board).
+	cmake --build $(BUILD) -j $(JOBS) --target nobaru nobaru-board bare_window
+	./bench/window_bench.sh $(BUILD)
 
 # libFuzzer targets of the rules that read outside text, built with clang in their own
 # tree, each run for FUZZ_SECONDS: `make fuzz FUZZ_SECONDS=300`.

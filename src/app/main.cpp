@@ -11,8 +11,10 @@
 #include "app/application.h"
 #include "app/folder_claim.h"
 #include "app/start_message.h"
+#include "app/trace_rounds.h"
 #include "core/version.h"
 #include "main_window/data_dir.h"
+#include "platform/gtk/loop_watch.h"
 
 namespace {
 
@@ -50,6 +52,7 @@ gboolean CloseOnSignal(gpointer data) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  nobaru::platform::gtk::StartTraceLoopWatch();
   nobaru::main_window::FolderChoice folder{"", nobaru::main_window::ExecutableDir(),
                                            Env("XDG_DATA_HOME"), Env("HOME"),
                                            Env("XDG_CACHE_HOME")};
@@ -90,6 +93,7 @@ int main(int argc, char* argv[]) {
   Gtk::Window::set_default_icon_name(nobaru::kAppId);
   nobaru::app::Application app(endpoints, folder);
   claim.AnswerLaterStarts();
+  nobaru::app::TraceRounds trace_rounds(app);
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, &CloseOnSignal, &app);
   char* app_argv[] = {argv[0], nullptr};
   return app.Run(1, app_argv);

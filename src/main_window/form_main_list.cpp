@@ -6,6 +6,7 @@
 #include "board/thread_list.h"
 #include "core/failure.h"
 #include "core/text_file.h"
+#include "core/trace.h"
 #include "main_window/form_main.h"
 #include "monitor/search_request.h"
 
@@ -63,6 +64,7 @@ void FormMain::MakeSearchUrl() {
 }
 
 void FormMain::cmdList_Click() {
+  trace::Phase("list-fetch");
   status = "list";
   c_.WB2.Navigate(endpoints_.HomeSiteBaseUrl + "wb2_default.htm");
   c_.textMSGNo.SetText(" ");
@@ -103,7 +105,9 @@ void FormMain::ShowThreadList() {
   c_.textURL.SetText("しばらくお待ち下さい");
   std::string page;
   try {
+    trace::Mark("fetch-start");
     page = s_.Inet1.OpenURL(url);
+    trace::Mark("fetched");
   } catch (const platform::FetchFailure& e) {
     say_not_renewed(FetchTroubleText(e));
     throw;
@@ -130,6 +134,8 @@ void FormMain::ShowThreadList() {
     say_not_renewed("リストを保存できませんでした");
     throw;
   }
+  trace::Mark("wb1-written");
+  trace::Phase("list-commit");
   c_.textURL.SetText("表示したいスレッドをクリックしてください。");
 }
 

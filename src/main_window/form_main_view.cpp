@@ -6,6 +6,7 @@
 
 #include "core/failure.h"
 #include "core/text_file.h"
+#include "core/trace.h"
 #include "core/version.h"
 #include "main_window/data_dir.h"
 #include "platform/gtk/nested_wait.h"
@@ -60,6 +61,8 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   web_session_ = std::make_unique<platform::gtk::WebKitSession>(webkit_data, CacheFolder(folder));
   wb1_ = std::make_unique<platform::gtk::WebKitPane>(gate_, web_session_->get());
   wb2_ = std::make_unique<platform::gtk::WebKitPane>(gate_, web_session_->get());
+  wb1_->SetTraceName("WB1");
+  wb2_->SetTraceName("WB2");
   Build();
 
   chk_control_ = std::make_unique<platform::gtk::CheckControl>(chkSaikin_);
@@ -127,8 +130,13 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   wb1_->ProgressChange.connect(
       [this](std::int32_t p, std::int32_t max) { form_->WB1_ProgressChange(p, max); });
   // The pane reports from inside the gate already.
-  wb1_->NavigateComplete2.connect(
-      [this](const std::string& url) { form_->WB1_NavigateComplete2(url); });
+  wb1_->NavigateComplete2.connect([this](const std::string& url) {
+    if (trace::On() && url.ends_with("/wb1.htm")) {
+      trace::Mark("list-shown");
+      trace::Phase("list-shown");
+    }
+    form_->WB1_NavigateComplete2(url);
+  });
   for (const ButtonSpec& row : kButtons) {
     if (!row.click) continue;
     button(row.name).signal_clicked().connect(

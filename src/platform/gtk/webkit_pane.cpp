@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/failure.h"
+#include "core/trace.h"
 #include "platform/gtk/pane_error_page.h"
 
 namespace nobaru::platform::gtk {
@@ -50,6 +51,7 @@ struct PaneSignals {
         }
         pane.stopped_unbegun_.reset();
         pane.at_rest_ = false;
+        if (trace::On()) trace::Mark("nav-start", pane.trace_name_ + " " + (uri ? uri : ""));
         break;
       }
       case WEBKIT_LOAD_REDIRECTED:
@@ -84,6 +86,7 @@ struct PaneSignals {
       return;
     }
     const std::string shown = load->error_page_for.value_or(load->committed);
+    if (trace::On()) trace::Mark("finished", pane.trace_name_ + " " + shown);
     pane.Post([shown](WebKitPane& p) {
       p.NavigateComplete2.emit(shown);
     });

@@ -44,6 +44,9 @@ class WebKitPane : public BrowserPane {
     open_external_ = std::move(opener);
   }
 
+  // The pane's name in the trace (NOBARU_TRACE).
+  void SetTraceName(std::string name) { trace_name_ = std::move(name); }
+
   // A link asking for a new window, opened in the desktop's default browser.
   static void OpenInDefaultBrowser(const std::string& uri);
 
@@ -63,6 +66,7 @@ class WebKitPane : public BrowserPane {
   // Events still queued at the gate when the pane goes away must not reach it.
   platform::Lifeline lifeline_;
   std::function<void(const std::string&)> open_external_ = &WebKitPane::OpenInDefaultBrowser;
+  std::string trace_name_ = "pane";
 
   // One main-frame load, from its load-changed STARTED to its FINISHED. WebKit ends a
   // load that was interrupted or stopped with a load-failed before its FINISHED, and that

@@ -1,0 +1,106 @@
+// The floor of the window benchmark: a bare gtkmm window of the main window's size with two
+// web views where its panes are, loading the two pages the client opens at start. Exits
+// when both have finished, or with --hold stays until it is ended (for memory readings).
+// With NOBARU_TRACE set it writes the same trace lines as the client.
+#include <glib-unix.h>
+#include <gtkmm.h>
+#include <webkit/webkit.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "core/trace.h"
+#include "main_window/form_main_layout.h"
+#include "platform/gtk/loop_watch.h"
+#include "platform/gtk/twips.h"
+
+namespace {
+
+using nobaru::main_window::TwipRect;
+using nobaru::platform::gtk::TwipsToPixels;
+
+// The main window's client area, in twips.
+constexpr int kClientWidth = 14745;
+constexpr int kClientHeight = 10680;
+
+int Px(int twips) { return static_cast<int>(TwipsToPixels(twips) + 0.5); }
+
+struct View {
+  const char* name;
+  WebKitWebView* web = nullptr;
+  bool committed = false;
+  bool finished = false;
+};
+
+View views[2] = {{"WB1"}, {"WB2"}};
+bool hold = false;
+Glib::RefPtr<Gtk::Application> app;
+
+void LoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
+  auto& view = *static_cast<View*>(data);
+  const char* uri = webkit_web_view_get_uri(web);
+  const std::string where = std::string(view.name) + " " + (uri ? uri : "");
+  if (event == WEBKIT_LOAD_STARTED) {
+    view.committed = false;
+    nobaru::trace::Mark("nav-start", where);
+  } else if (event == WEBKIT_LOAD_COMMITTED) {
+    view.committed = true;
+  } else if (event == WEBKIT_LOAD_FINISHED && view.committed && !view.finished) {
+    view.finished = true;
+    nobaru::trace::Mark("finished", where);
+    if (views[0].finished && views[1].finished && !hold) app->quit();
+  }
+}
+
+// The benchmark marks the span of its board wait: each signal starts a phase.
+gboolean NextPhase(gpointer) {
+  nobaru::trace::Phase("wait");
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean Quit(gpointer) {
+  app->quit();
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  nobaru::platform::gtk::StartTraceLoopWatch();
+  int first = 1;
+  if (argc > 1 && std::string(argv[1]) == "--hold") {
+    hold = true;
+    first = 2;
+  }
+  if (argc - first != 2) {
+    std::fprintf(stderr, "usage: bare_window [--hold] URL1 URL2\n");
+    return 2;
+  }
+  const std::string urls[2] = {argv[first], argv[first + 1]};
+  app = Gtk::Application::create("jp.nobaru.barewindow", Gio::Application::Flags::NON_UNIQUE);
+  g_unix_signal_add(SIGTERM, &Quit, nullptr);
+  g_unix_signal_add(SIGUSR2, &NextPhase, nullptr);
+  Gtk::Window* window = nullptr;
+  Gtk::Fixed* fixed = nullptr;
+  app->signal_activate().connect([&] {
+    window = new Gtk::Window;
+    window->set_default_size(Px(kClientWidth), Px(kClientHeight));
+    fixed = Gtk::make_managed<Gtk::Fixed>();
+    window->set_child(*fixed);
+    const TwipRect rects[2] = {nobaru::main_window::kWB1Rect, nobaru::main_window::kWB2Rect};
+    for (int i = 0; i < 2; ++i) {
+      views[i].web = WEBKIT_WEB_VIEW(webkit_web_view_new());
+      Gtk::Widget* widget = Glib::wrap(GTK_WIDGET(views[i].web));
+      widget->set_size_request(Px(rects[i].width), Px(rects[i].height));
+      fixed->put(*widget, TwipsToPixels(rects[i].left), TwipsToPixels(rects[i].top));
+      g_signal_connect(views[i].web, "load-changed", G_CALLBACK(LoadChanged), &views[i]);
+      webkit_web_view_load_uri(views[i].web, urls[i].c_str());
+    }
+    app->add_window(*window);
+    window->present();
+  });
+  const int status = app->run(1, argv);
+  delete window;
+  return status;
+}

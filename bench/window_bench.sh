@@ -1,0 +1,267 @@
+#!/usr/bin/env bash
+# The client's window side by side with a bare window (bench/bare_window.cpp) that holds two
+# web views loading the same two pages. Runs both interleaved (ABBA) under one virtual display
+# against nobaru-board, drops the first pair, and prints min / median / max of each figure
+# and the ratio of the medians.
+#
+#   bench/window_bench.sh BUILD_DIR [PAIRS]      (PAIRS >= 7, default 8)
+#
+# The client is read through its trace (NOBARU_TRACE) and driven by SIGUSR2, which with the
+# trace on runs one round of list -> first thread -> back.
+set -euo pipefail
+
+build=$(cd "${1:?usage: window_bench.sh BUILD_DIR [PAIRS]}" && pwd)
+pairs=${2:-8}
+rounds=10
+client="$build/src/app/nobaru"
+bare="$build/bench/bare_window"
+board_bin="$build/local_board/nobaru-board"
+for f in "$client" "$bare" "$board_bin"; do
+  [ -x "$f" ] || { echo "window-bench: $f not built" >&2; exit 1; }
+done
+((pairs >= ${WINDOW_BENCH_MIN_PAIRS:-7})) || { echo "window-bench: at least 7 pairs" >&2; exit 2; }
+
+# One session bus for the whole run, as a desktop has.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  exec dbus-run-session -- "$0" "$@"
+fi
+
+work=$(mktemp -d /tmp/nobaru-window-bench-XXXXXX)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  if [ -n "${WINDOW_BENCH_KEEP:-}" ]; then echo "window-bench: traces kept in $work" >&2; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+
+# One virtual display for every run.
+exec 5>"$work/display"
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -n1 "$work/display")"
+export GDK_BACKEND=x11
+
+# The board on free ports; its switches may need --test-hooks.
+board_args=(--port 0)
+if "$board_bin" --help 2>&1 | grep -q -- --test-hooks; then board_args+=(--test-hooks); fi
+"$board_bin" "${board_args[@]}" >"$work/board.out" 2>&1 &
+pids+=($!)
+for _ in $(seq 200); do grep -q '^sites ' "$work/board.out" && break; sleep 0.05; done
+board_url=$(awk '$1 == "board" { print $2 }' "$work/board.out")
+sites_url=$(awk '$1 == "sites" { print $2 }' "$work/board.out")
+[ -n "$sites_url" ] || { echo "window-bench: the board did not start" >&2; cat "$work/board.out" >&2; exit 1; }
+sites_port=${sites_url##*:}
+sites_port=${sites_port%/}
+export NOBARU_BOARD_BASE_URL="$board_url"
+export NOBARU_HOME_SITE_BASE_URL="${sites_url}home/"
+export NOBARU_HELP_SITE_BASE_URL="${sites_url}help/"
+export NOBARU_SEARCH_HELP_BASE_URL="${sites_url}searchhelp/"
+export NOBARU_RADIO_SITE_URL="${sites_url}radio/"
+export NOBARU_SHOW_SITE_URL="${sites_url}show/"
+export NOBARU_LIVE_CAM_DIRECTORY_URL="${sites_url}system/mrcamlink/index.cgi?action=listview&cate=8_2"
+
+control() {  # a GET of a control address on the sites origin, without curl
+  exec 6<>"/dev/tcp/127.0.0.1/$sites_port"
+  printf 'GET /control/%s HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' "$1" >&6
+  cat <&6 >/dev/null
+  exec 6<&-
+}
+
+# Waits until the trace holds at least N lines matching PATTERN (awk regex).
+wait_trace() {
+  local trace=$1 pattern=$2 n=${3:-1} limit=${4:-60}
+  local deadline=$((SECONDS + limit))
+  while ((SECONDS < deadline)); do
+    if [ -f "$trace" ] && (($(awk -v p="$pattern" '$0 ~ p { c++ } END { print c + 0 }' "$trace") >= n)); then
+      return 0
+    fi
+    sleep 0.02
+  done
+  echo "window-bench: timed out waiting for '$pattern' in $trace" >&2
+  return 1
+}
+
+# PSS and private memory (KiB) of a process and all its descendants (the web processes).
+tree_memory() {
+  local root=$1
+  local all
+  all=$(for s in /proc/[0-9]*/stat; do
+    # The name may hold spaces: the parent is the second field after the last ")".
+    line=$(cat "$s" 2>/dev/null) || continue
+    pid=${s#/proc/}
+    pid=${pid%/stat}
+    rest=${line##*) }
+    set -- $rest
+    echo "$pid $2"
+  done)
+  local tree
+  tree=$(awk -v root="$root" '{ parent[$1] = $2 } END {
+    want[root] = 1; changed = 1
+    while (changed) { changed = 0
+      for (p in parent) if (!(p in want) && (parent[p] in want)) { want[p] = 1; changed = 1 } }
+    for (p in want) print p }' <<<"$all")
+  local pss=0 priv=0
+  for p in $tree; do
+    read -r a b < <(awk '/^Pss:/ { pss = $2 } /^Private_(Clean|Dirty|Hugetlb):/ { pr += $2 }
+      END { print pss + 0, pr + 0 }' "/proc/$p/smaps_rollup" 2>/dev/null || echo "0 0")
+    pss=$((pss + a))
+    priv=$((priv + b))
+  done
+  echo "$pss $priv"
+}
+
+# Time from launch to both panes finished, in ms: the time before main() from the wall
+# clock, the rest from the trace's monotonic clock.
+startup_ms() {
+  local trace=$1 launched_us=$2
+  awk -v launched="$launched_us" '
+    $2 == "start" && !s { s = $1; wall = $3 }
+    $2 == "finished" && ($3 == "WB1" || $3 == "WB2") && !(($3) in f) { f[$3] = $1 }
+    END { last = (f["WB1"] > f["WB2"] ? f["WB1"] : f["WB2"])
+          printf "%.1f\n", ((wall - launched) + (last - s)) / 1000 }' "$trace"
+}
+
+gap_ms() {  # the longest gap of a phase, in ms (the first such phase)
+  awk -v p="$2" '$2 == "gap" && $3 == p { printf "%.1f\n", $4 / 1000; exit }' "$1"
+}
+
+median_of() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+now_us() { local t=$EPOCHREALTIME; echo "${t/./}"; }
+
+declare -A results  # results[figure.side] = values, one per line
+
+record() { results[$1.$2]+="$3"$'\n'; }
+
+run_bare() {
+  local n=$1 keep=$2 trace="$work/bare-$n.trace"
+  local launched
+  launched=$(now_us)
+  NOBARU_TRACE="$trace" "$bare" --hold "${NOBARU_HELP_SITE_BASE_URL}index.htm" \
+    "${NOBARU_HELP_SITE_BASE_URL}index2.htm" >/dev/null 2>&1 &
+  local pid=$!
+  pids+=($pid)
+  wait_trace "$trace" '^[0-9]+ finished WB1' && wait_trace "$trace" '^[0-9]+ finished WB2'
+  sleep 2
+  local mem_start
+  mem_start=$(tree_memory "$pid")
+  # The same idle span as the client's board wait.
+  kill -USR2 "$pid"
+  sleep 3
+  kill -USR2 "$pid"
+  wait_trace "$trace" '^[0-9]+ gap wait '
+  local mem_end
+  mem_end=$(tree_memory "$pid")
+  kill -TERM "$pid"
+  wait "$pid" 2>/dev/null || true
+  if ((keep)); then
+    record startup bare "$(startup_ms "$trace" "$launched")"
+    record pss_start bare "${mem_start% *}"
+    record priv_start bare "${mem_start#* }"
+    record pss_rounds bare "${mem_end% *}"
+    record priv_rounds bare "${mem_end#* }"
+    record gap_wait bare "$(gap_ms "$trace" wait)"
+  fi
+}
+
+run_client() {
+  local n=$1 keep=$2 trace="$work/client-$n.trace" dir="$work/client-$n/"
+  mkdir -p "$dir"
+  local launched
+  launched=$(now_us)
+  NOBARU_TRACE="$trace" "$client" --dir "$dir" >/dev/null 2>"$work/client-$n.err" &
+  local pid=$!
+  pids+=($pid)
+  wait_trace "$trace" '^[0-9]+ finished WB1' && wait_trace "$trace" '^[0-9]+ finished WB2'
+  sleep 2
+  local mem_start
+  mem_start=$(tree_memory "$pid")
+  # A list while the board holds the second half of its answer for 3 s.
+  control "status?code=stall"
+  kill -USR2 "$pid"
+  sleep 3
+  control "status?code=ok"
+  wait_trace "$trace" ' round-done$' 1
+  local i
+  for ((i = 2; i <= rounds + 1; i++)); do
+    kill -USR2 "$pid"
+    wait_trace "$trace" ' round-done$' "$i"
+  done
+  sleep 2
+  local mem_end
+  mem_end=$(tree_memory "$pid")
+  kill -TERM "$pid"
+  wait "$pid" 2>/dev/null || true
+  if ((keep)); then
+    record startup client "$(startup_ms "$trace" "$launched")"
+    record pss_start client "${mem_start% *}"
+    record priv_start client "${mem_start#* }"
+    record pss_rounds client "${mem_end% *}"
+    record priv_rounds client "${mem_end#* }"
+    record gap_wait client "$(gap_ms "$trace" list-fetch)"
+    # The rounds after the held one: click -> list shown, its fetch, and the longest gap
+    # from the click until the list was shown; medians over the rounds of this run.
+    awk '$2 == "list-click" { c = $1; k++; shown = 0 } $2 == "fetch-start" { fs = $1 } $2 == "fetched" { fd = $1 }
+      $2 == "list-shown" && k > 1 && !shown++ { print ($1 - c) / 1000 > "/dev/stderr"; print (fd - fs) / 1000 }
+      $2 == "gap" && k > 1 && ($3 == "list-fetch" || $3 == "list-commit" || $3 == "list-shown") { g[k] = (g[k] > $4 ? g[k] : $4) }
+      END { for (i in g) print g[i] / 1000 > "/dev/fd/3" }' "$trace" \
+      2>"$work/shown" >"$work/fetch" 3>"$work/cyclegap"
+    record click_shown client "$(median_of <"$work/shown")"
+    record fetch client "$(median_of <"$work/fetch")"
+    record gap_cycle client "$(sort -n "$work/cyclegap" | tail -n1)"
+  fi
+}
+
+echo "Window benchmark: $pairs pairs (ABBA, the first dropped), $rounds rounds each" >&2
+for ((n = 0; n < pairs; n++)); do
+  keep=$((n > 0))
+  if ((n % 2 == 0)); then
+    run_client "$n" "$keep"
+    run_bare "$n" "$keep"
+  else
+    run_bare "$n" "$keep"
+    run_client "$n" "$keep"
+  fi
+  echo "  pair $((n + 1)) of $pairs done" >&2
+done
+
+stats() {  # min median max of the lines on stdin
+  sort -n | awk '{ v[NR] = $1 } END {
+    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "%9.1f %9.1f %9.1f", v[1], m, v[NR] }'
+}
+med() { printf '%s' "${results[$1]}" | median_of; }
+
+row() {  # label figure unit scale goal
+  local label=$1 fig=$2 unit=$3 scale=$4 goal=$5
+  local c b
+  c=$(printf '%s' "${results[$fig.client]}" | awk -v s="$scale" '{ print $1 / s }' | stats)
+  b=$(printf '%s' "${results[$fig.bare]}" | awk -v s="$scale" '{ print $1 / s }' | stats)
+  awk -v l="$label" -v u="$unit" -v c="$c" -v b="$b" -v cm="$(med "$fig.client")" \
+    -v bm="$(med "$fig.bare")" -v g="$goal" 'BEGIN {
+    r = (bm > 0 ? cm / bm : 0)
+    printf "  %-32s %-4s client %s | bare %s | ratio %5.2f", l, u, c, b, r
+    if (g != "") printf "  (goal <= %s) %s", g, (r <= g ? "ok" : "OVER")
+    printf "\n" }'
+}
+
+echo
+echo "The window beside a bare window (min / median / max of $((pairs - 1)) runs each):"
+row "start-up to both panes loaded" startup ms 1 1.05
+row "PSS of the tree after start" pss_start MiB 1024 1.05
+row "private of the tree after start" priv_start MiB 1024 ""
+row "PSS after $rounds list rounds" pss_rounds MiB 1024 1.10
+row "private after $rounds list rounds" priv_rounds MiB 1024 ""
+row "longest loop gap, 3 s board wait" gap_wait ms 1 ""
+# The list has no bare counterpart: its floor is the board's own answer time.
+c_shown=$(printf '%s' "${results[click_shown.client]}" | stats)
+c_fetch=$(printf '%s' "${results[fetch.client]}" | stats)
+c_gap=$(printf '%s' "${results[gap_cycle.client]}" | stats)
+awk -v s="$c_shown" -v f="$c_fetch" -v g="$c_gap" -v sm="$(med click_shown.client)" \
+  -v fm="$(med fetch.client)" -v gm="$(med gap_cycle.client)" 'BEGIN {
+  printf "  %-32s %-4s client %s | fetch %s | over fetch %6.1f  (goal <= 60) %s\n",
+    "click on the list -> list shown", "ms", s, f, sm - fm, (sm - fm <= 60 ? "ok" : "OVER")
+  printf "  %-32s %-4s client %s                                 (goal <= 50) %s\n",
+    "longest loop gap, list cycle", "ms", g, (gm <= 50 ? "ok" : "OVER") }'
