@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/desktop_notice.h"
+
+namespace Gtk {
+class Window;
+}
+
+namespace nobaru::platform::gtk {
+
+// Desktop notices through the application's GNotification: the desktop shows them its own
+// way, and its notification settings for the program's app id turn them off.
+class GioDesktopNotice : public DesktopNotice {
+ public:
+  // The application action a notice's click runs, with the room row (int32) as its target.
+  static constexpr const char* kShowRoomAction = "show-room";
+
+  // `window` is the main window; the notices go through the application it belongs to.
+  explicit GioDesktopNotice(Gtk::Window& window) : window_(window) {}
+
+  bool WindowActive() const override;
+  void NotifyRoom(std::size_t room_row, const std::string& text) override;
+
+  // How many notices were handed to the desktop.
+  int Sent() const { return sent_; }
+
+ private:
+  Gtk::Window& window_;
+  int sent_ = 0;
+  bool told_unsent_ = false;
+};
+
+}  // namespace nobaru::platform::gtk
