@@ -59,6 +59,7 @@ void Application::MakeMainWindow() {
   main_ = std::make_unique<main_window::FormMainView>(
       endpoints_, folder_, services_, [this] { ShowSettei(); }, [this] { ShowChat(); });
   toolkit_->add_window(*main_);
+  main_->desktop_notice().SetApplication(toolkit_);
   main_->present();
   if (close_requested_) main_->close();
 }
@@ -69,6 +70,8 @@ void Application::ShowRoom(const Glib::VariantBase& target) {
   const gint32 row = Glib::VariantBase::cast_dynamic<Glib::Variant<gint32>>(target).get();
   if (row < 0 || row >= static_cast<gint32>(kRoomCount)) return;
   if (!main_ || main_->Closing()) return;
+  // A window away from the screen has left the toolkit's list; it is back on it now.
+  if (!main_->get_application()) toolkit_->add_window(*main_);
   main_->present();
   // As the room's button does.
   services_.gate.Post([this, row, life = std::weak_ptr<int>(life_)] {

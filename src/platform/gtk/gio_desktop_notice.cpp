@@ -1,5 +1,6 @@
 #include "platform/gtk/gio_desktop_notice.h"
 
+#include <giomm/application.h>
 #include <giomm/notification.h>
 #include <gtkmm/application.h>
 #include <gtkmm/window.h>
@@ -11,7 +12,9 @@ namespace nobaru::platform::gtk {
 bool GioDesktopNotice::WindowActive() const { return window_.is_active(); }
 
 void GioDesktopNotice::NotifyRoom(std::size_t room_row, const std::string& text) {
-  const Glib::RefPtr<Gtk::Application> app = window_.get_application();
+  // A window away from the screen is no longer on its application's list.
+  const Glib::RefPtr<Gio::Application> app =
+      app_ ? app_ : Glib::RefPtr<Gio::Application>(window_.get_application());
   // Without the program's application (a window made alone) or a session bus there is no
   // one to hand the notice to; the lamp says it all the same.
   if (!app || !app->is_registered() || !app->get_dbus_connection()) {

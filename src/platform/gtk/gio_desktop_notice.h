@@ -2,9 +2,15 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "platform/desktop_notice.h"
 
+#include <glibmm/refptr.h>
+
+namespace Gio {
+class Application;
+}
 namespace Gtk {
 class Window;
 }
@@ -21,6 +27,9 @@ class GioDesktopNotice : public DesktopNotice {
   // `window` is the main window; the notices go through the application it belongs to.
   explicit GioDesktopNotice(Gtk::Window& window) : window_(window) {}
 
+  // The application the notices go through; without one, the window's.
+  void SetApplication(Glib::RefPtr<Gio::Application> app) { app_ = std::move(app); }
+
   bool WindowActive() const override;
   void NotifyRoom(std::size_t room_row, const std::string& text) override;
 
@@ -29,6 +38,7 @@ class GioDesktopNotice : public DesktopNotice {
 
  private:
   Gtk::Window& window_;
+  Glib::RefPtr<Gio::Application> app_;
   int sent_ = 0;
   bool told_unsent_ = false;
 };
