@@ -22,6 +22,12 @@ void EventGate::Post(std::function<void()> handler) {
   running_ = false;
 }
 
+void Lifeline::Post(EventGate& gate, std::function<void()> handler) const {
+  gate.Post([alive = std::weak_ptr<bool>(alive_), handler = std::move(handler)] {
+    if (auto still = alive.lock(); still && *still) handler();
+  });
+}
+
 EventGate& ProgramGate() {
   static EventGate gate;
   return gate;

@@ -82,7 +82,7 @@ Glib::RefPtr<Gio::InetAddress> GioDatagramSocket::Resolve(const std::string& hos
 GioDatagramSocket::GioDatagramSocket(EventGate& gate) : gate_(gate) {}
 
 GioDatagramSocket::~GioDatagramSocket() {
-  *alive_ = false;
+  lifeline_.End();
   Close();
 }
 
@@ -199,10 +199,7 @@ bool GioDatagramSocket::OnReadable(Glib::IOCondition) {
 }
 
 void GioDatagramSocket::Post(std::function<void(GioDatagramSocket&)> event) {
-  std::weak_ptr<bool> alive = alive_;
-  gate_.Post([this, alive, event = std::move(event)] {
-    if (auto still = alive.lock(); still && *still) event(*this);
-  });
+  lifeline_.Post(gate_, [this, event = std::move(event)] { event(*this); });
 }
 
 }  // namespace nobaru::platform::gtk

@@ -48,7 +48,7 @@ class GioDatagramSocket : public DatagramSocket {
   int remote_port_ = 0;
   Glib::RefPtr<Gio::InetSocketAddress> remote_;
   PendingOperations pending_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Lifeline lifeline_;
 };
 
 }  // namespace nobaru::platform::gtk

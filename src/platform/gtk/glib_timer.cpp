@@ -8,7 +8,7 @@ GlibTimer::GlibTimer(EventGate& gate, int interval_ms, std::function<void()> tic
     : gate_(gate), interval_ms_(interval_ms < 1 ? 1 : interval_ms), tick_(std::move(tick)) {}
 
 GlibTimer::~GlibTimer() {
-  *alive_ = false;
+  lifeline_.End();
   source_.disconnect();
 }
 
@@ -33,11 +33,9 @@ void GlibTimer::SetInterval(int interval_ms) {
 bool GlibTimer::OnExpiry() {
   if (tick_queued_) return true;
   tick_queued_ = true;
-  std::weak_ptr<bool> alive = alive_;
-  gate_.Post([this, alive, generation = generation_] {
-    auto still = alive.lock();
+  lifeline_.Post(gate_, [this, generation = generation_] {
     // Switched off (or off and on again) while the tick waited: it no longer happens.
-    if (!still || !*still || generation != generation_) return;
+    if (generation != generation_) return;
     tick_queued_ = false;
     if (tick_) tick_();
   });

@@ -37,7 +37,7 @@ class GlibTimer : public Timer {
   bool tick_queued_ = false;
   unsigned generation_ = 0;
   sigc::connection source_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Lifeline lifeline_;
 };
 
 }  // namespace nobaru::platform::gtk

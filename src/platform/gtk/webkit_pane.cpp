@@ -147,7 +147,7 @@ WebKitPane::WebKitPane(EventGate& gate) : gate_(gate) {
 }
 
 WebKitPane::~WebKitPane() {
-  *alive_ = false;
+  lifeline_.End();
   g_signal_handlers_disconnect_by_data(view_, this);
   webkit_web_view_stop_loading(view_);
   g_object_unref(view_);
@@ -156,10 +156,7 @@ WebKitPane::~WebKitPane() {
 Gtk::Widget& WebKitPane::Widget() { return *widget_; }
 
 void WebKitPane::Post(std::function<void(WebKitPane&)> event) {
-  std::weak_ptr<bool> alive = alive_;
-  gate_.Post([this, alive, event = std::move(event)] {
-    if (auto still = alive.lock(); still && *still) event(*this);
-  });
+  lifeline_.Post(gate_, [this, event = std::move(event)] { event(*this); });
 }
 
 void WebKitPane::PostRest() {

@@ -61,7 +61,7 @@ class WebKitPane : public BrowserPane {
   WebKitWebView* view_;
   Gtk::Widget* widget_;
   // Events still queued at the gate when the pane goes away must not reach it.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  platform::Lifeline lifeline_;
   std::function<void(const std::string&)> open_external_ = &WebKitPane::OpenInDefaultBrowser;
 
   // One main-frame load, from its load-changed STARTED to its FINISHED. WebKit ends a

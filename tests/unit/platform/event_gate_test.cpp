@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,24 @@ TEST(EventGate, AHandlerThatThrowsDoesNotStallTheQueue) {
   });
   gate.Post([&] { ran.push_back(3); });
   EXPECT_EQ(ran, (std::vector<int>{2, 3}));
+}
+
+// An event queued behind a waiting handler must not reach an owner that went meanwhile.
+TEST(EventGate, AnEventQueuedForAnOwnerThatWentDoesNotRun) {
+  EventGate gate;
+  std::vector<std::string> ran;
+  auto owner = std::make_unique<Lifeline>();
+  gate.Post([&] {
+    owner->Post(gate, [&] { ran.push_back("gone owner's event"); });
+    Lifeline{}.Post(gate, [&] { ran.push_back("never"); });
+    owner.reset();
+    Lifeline living;
+    living.Post(gate, [&] { ran.push_back("never either: it ends with this handler"); });
+    ran.push_back("handler");
+  });
+  Lifeline kept;
+  kept.Post(gate, [&] { ran.push_back("kept owner's event"); });
+  EXPECT_EQ(ran, (std::vector<std::string>{"handler", "kept owner's event"}));
 }
 
 }  // namespace
