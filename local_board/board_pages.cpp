@@ -1,5 +1,4 @@
 #include "local_board/board_pages.h"
-#include "core/html_escape.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,7 +8,7 @@
 #include "core/html_escape.h"
 #include "core/room_table.h"
 
-namespace nobaru::board {
+namespace nobaru::local_board {
 
 using nobaru::HtmlEscape;
 namespace {
@@ -259,4 +258,4 @@ std::string MessagePage(const std::string& title, const std::string& text, const
   return out + std::string(kTail);
 }
 
-}  // namespace nobaru::board
+}  // namespace nobaru::local_board

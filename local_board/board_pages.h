@@ -5,9 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "local_board/board_search.h"
 #include "local_board/board_store.h"
 
-namespace nobaru::board {
+namespace nobaru::local_board {
 
 // Pages are built as UTF-8 and encoded to CP932 when sent.
 
@@ -33,4 +34,4 @@ std::string NewThreadForm(const RoomData& room);
 std::string MessagePage(const std::string& title, const std::string& text,
                         const std::string& href = "", const std::string& link_text = "");
 
-}  // namespace nobaru::board
+}  // namespace nobaru::local_board

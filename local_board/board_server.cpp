@@ -1,77 +1,15 @@
 #include "local_board/board_server.h"
 
 #include <algorithm>
-#include <ctime>
 
 #include "core/cp932.h"
 #include "core/failure.h"
+#include "local_board/board_http.h"
 #include "local_board/board_pages.h"
 #include "local_board/site_pages.h"
 
-namespace nobaru::board {
+namespace nobaru::local_board {
 namespace {
-
-constexpr std::size_t kMaxLoggedRequests = 100000;
-
-void SendHtml(SoupServerMessage* msg, guint status, const std::string& utf8_page) {
-  const std::string bytes = Utf8ToCp932(utf8_page, Unmappable::NumericReference);
-  soup_server_message_set_status(msg, status, nullptr);
-  soup_server_message_set_response(msg, "text/html; charset=Shift_JIS", SOUP_MEMORY_COPY,
-                                   bytes.data(), bytes.size());
-}
-
-void SendText(SoupServerMessage* msg, guint status, const std::string& text) {
-  soup_server_message_set_status(msg, status, nullptr);
-  soup_server_message_set_response(msg, "text/plain; charset=UTF-8", SOUP_MEMORY_COPY, text.data(),
-                                   text.size());
-}
-
-void SendNotFound(SoupServerMessage* msg) {
-  SendHtml(msg, SOUP_STATUS_NOT_FOUND,
-           MessagePage("ページが見つかりません", "お探しのページは見つかりませんでした。", "/",
-                       "トップへ"));
-}
-
-void SendWrongMethod(SoupServerMessage* msg, const char* allowed) {
-  soup_message_headers_replace(soup_server_message_get_response_headers(msg), "Allow", allowed);
-  SendHtml(msg, SOUP_STATUS_METHOD_NOT_ALLOWED,
-           MessagePage("受け付けられません", "この方法ではページを開けません。", "/", "トップへ"));
-}
-
-std::string Method(SoupServerMessage* msg) { return soup_server_message_get_method(msg); }
-
-bool IsGet(SoupServerMessage* msg) {
-  const std::string method = Method(msg);
-  return method == "GET" || method == "HEAD";
-}
-
-std::string RawQuery(SoupServerMessage* msg) {
-  const char* query = g_uri_get_query(soup_server_message_get_uri(msg));
-  return query ? query : "";
-}
-
-FormFields Decode(const std::string& encoded) {
-  FormFields fields;
-  GHashTable* table = soup_form_decode(encoded.c_str());
-  GHashTableIter iter;
-  gpointer key, value;
-  g_hash_table_iter_init(&iter, table);
-  while (g_hash_table_iter_next(&iter, &key, &value)) {
-    fields[static_cast<const char*>(key)] = static_cast<const char*>(value);
-  }
-  g_hash_table_unref(table);
-  return fields;
-}
-
-std::string Body(SoupServerMessage* msg) {
-  SoupMessageBody* body = soup_server_message_get_request_body(msg);
-  GBytes* bytes = soup_message_body_flatten(body);
-  gsize size = 0;
-  const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-  std::string out(data ? data : "", size);
-  g_bytes_unref(bytes);
-  return out;
-}
 
 // A Shift_JIS page sends a character that Shift_JIS cannot hold as "&#NNN;" (or
 // "&#xHHH;"); a board on such pages shows it as the character that was typed.
@@ -136,22 +74,12 @@ guint PostErrorStatus(PostError error) {
   }
 }
 
-bool IsLoopbackPeer(SoupServerMessage* msg) {
-  GSocketAddress* address = soup_server_message_get_remote_address(msg);
-  if (!address || !G_IS_INET_SOCKET_ADDRESS(address)) return false;
-  GInetAddress* inet = g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(address));
-  return g_inet_address_get_is_loopback(inet);
-}
-
 bool AllDigits(std::string_view text) {
   return !text.empty() &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-Day Today() {
-  const DateTime now = FromTime(std::time(nullptr));
-  return {now.year, now.month, now.day};
-}
+Day Today() { return DayOf(LocalNow()); }
 
 int PortOf(SoupServer* server) {
   GSList* uris = soup_server_get_uris(server);
@@ -162,23 +90,30 @@ int PortOf(SoupServer* server) {
 
 }  // namespace
 
-BoardServer::BoardServer(BoardStore& store, bool camera_on) : store_(store), camera_on_(camera_on) {
+BoardServer::BoardServer(BoardStore& store, const BoardOptions& options)
+    : store_(store), camera_on_(options.camera_on) {
+  const auto plain = [this](void (BoardServer::*handler)(SoupServerMessage*)) {
+    return [this, handler](SoupServerMessage* msg, const std::string&) { (this->*handler)(msg); };
+  };
+  board_routes_ = {
+      {"/", plain(&BoardServer::HandleTop)},
+      {"/program/comment.php3", plain(&BoardServer::HandleComment)},
+      {"/program/new_sl.php3", plain(&BoardServer::HandleNewThread)},
+      {"/program/search_exec.php3", plain(&BoardServer::HandleSearch)},
+  };
+  if (options.test_hooks) {
+    switches_ = std::make_unique<TestSwitches>(camera_on_);
+    switches_->AddRoutes(sites_routes_);
+  }
   board_ = soup_server_new("server-header", "nobaru-board ", nullptr);
   sites_ = soup_server_new("server-header", "nobaru-board ", nullptr);
   soup_server_add_early_handler(board_, nullptr, &BoardServer::OnBoardEarly, this, nullptr);
   soup_server_add_handler(board_, nullptr, &BoardServer::OnBoard, this, nullptr);
   soup_server_add_handler(sites_, nullptr, &BoardServer::OnSites, this, nullptr);
-  sweep_source_ = g_timeout_add_seconds(5, &BoardServer::OnSweep, this);
 }
 
 BoardServer::~BoardServer() {
-  if (sweep_source_) g_source_remove(sweep_source_);
-  for (Held& held : held_) {
-    g_signal_handler_disconnect(held.msg, held.finished_handler);
-    g_signal_handler_disconnect(held.msg, held.disconnected_handler);
-    g_object_unref(held.msg);
-  }
-  held_.clear();
+  switches_.reset();  // lets go of held requests while their connections still exist
   soup_server_disconnect(board_);
   soup_server_disconnect(sites_);
   g_object_unref(board_);
@@ -212,12 +147,7 @@ std::string BoardServer::SitesBase() const {
 void BoardServer::OnBoardEarly(SoupServer*, SoupServerMessage* msg, const char*, GHashTable*,
                                gpointer data) {
   auto* self = static_cast<BoardServer*>(data);
-  GUri* uri = soup_server_message_get_uri(msg);
-  const char* query = g_uri_get_query(uri);
-  std::string line = Method(msg) + " " + g_uri_get_path(uri);
-  if (query) line += std::string("?") + query;
-  if (self->requests_.size() >= kMaxLoggedRequests) self->requests_.erase(self->requests_.begin());
-  self->requests_.push_back(line);
+  if (self->switches_) self->switches_->Log(msg);
 
   // Refuse an oversized body before reading it.
   SoupMessageHeaders* headers = soup_server_message_get_request_headers(msg);
@@ -231,23 +161,14 @@ void BoardServer::OnBoardEarly(SoupServer*, SoupServerMessage* msg, const char*,
 void BoardServer::OnBoard(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
                           gpointer data) {
   auto* self = static_cast<BoardServer*>(data);
-  if (self->mode_ == Mode::Error500) {
-    SendHtml(msg, SOUP_STATUS_INTERNAL_SERVER_ERROR,
-             MessagePage("サーバーエラー",
-                         "ただいま掲示板が混み合っています。しばらくしてからお試しください。"));
-    return;
-  }
-  if (self->mode_ == Mode::Hang) {
-    self->Hold(msg);
-    return;
-  }
+  if (self->switches_ && self->switches_->Intercept(msg)) return;
   try {
     self->HandleBoard(msg, path ? path : "/");
   } catch (const Failure&) {
     SendHtml(msg, SOUP_STATUS_INTERNAL_SERVER_ERROR,
              MessagePage("サーバーエラー", "ページを作れませんでした。"));
   }
-  if (self->mode_ == Mode::Stall) self->Stall(msg);
+  if (self->switches_) self->switches_->Answered(msg);
 }
 
 void BoardServer::HandleBoard(SoupServerMessage* msg, const std::string& path) {
@@ -256,18 +177,14 @@ void BoardServer::HandleBoard(SoupServerMessage* msg, const std::string& path) {
              MessagePage("書き込みエラー", "送られた内容が長すぎます（64KBまで）。"));
     return;
   }
-  if (path == "/") {
-    if (!IsGet(msg)) return SendWrongMethod(msg, "GET, HEAD");
-    SendHtml(msg, SOUP_STATUS_OK, TopPage(store_, SitesBase() + "searchhelp/search.htm"));
-  } else if (path == "/program/comment.php3") {
-    HandleComment(msg);
-  } else if (path == "/program/new_sl.php3") {
-    HandleNewThread(msg);
-  } else if (path == "/program/search_exec.php3") {
-    HandleSearch(msg);
-  } else {
-    HandleRoomPath(msg, path);
-  }
+  const auto route = board_routes_.find(path);
+  if (route != board_routes_.end()) return route->second(msg, path);
+  HandleRoomPath(msg, path);
+}
+
+void BoardServer::HandleTop(SoupServerMessage* msg) {
+  if (!IsGet(msg)) return SendWrongMethod(msg, "GET, HEAD");
+  SendHtml(msg, SOUP_STATUS_OK, TopPage(store_, SitesBase() + "searchhelp/search.htm"));
 }
 
 void BoardServer::HandleRoomPath(SoupServerMessage* msg, const std::string& path) {
@@ -320,7 +237,7 @@ void BoardServer::HandleRoomPath(SoupServerMessage* msg, const std::string& path
 void BoardServer::HandleComment(SoupServerMessage* msg) {
   if (Method(msg) != "POST") return SendWrongMethod(msg, "POST");
   const PostInput input = ReadPost(Decode(Body(msg)));
-  const PostResult result = store_.AddComment(input, FromTime(std::time(nullptr)));
+  const PostResult result = store_.AddComment(input, LocalNow());
   if (result.error != PostError::None) {
     SendHtml(msg, PostErrorStatus(result.error),
              MessagePage("書き込みエラー", PostErrorText(result.error) +
@@ -350,7 +267,7 @@ void BoardServer::HandleNewThread(SoupServerMessage* msg) {
   }
   if (Method(msg) != "POST") return SendWrongMethod(msg, "GET, HEAD, POST");
   const PostInput input = ReadPost(Decode(Body(msg)));
-  const PostResult result = store_.AddThread(input, FromTime(std::time(nullptr)));
+  const PostResult result = store_.AddThread(input, LocalNow());
   if (result.error != PostError::None) {
     SendHtml(
         msg, PostErrorStatus(result.error),
@@ -379,150 +296,29 @@ void BoardServer::HandleSearch(SoupServerMessage* msg) {
     SendHtml(msg, SOUP_STATUS_OK, SearchProblemPage(problem));
     return;
   }
-  SendHtml(msg, SOUP_STATUS_OK, SearchPage(query, store_.Search(query)));
+  SendHtml(msg, SOUP_STATUS_OK, SearchPage(query, Search(store_, query)));
 }
 
 void BoardServer::OnSites(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
                           gpointer data) {
   auto* self = static_cast<BoardServer*>(data);
-  self->HandleSites(msg, path ? path : "/");
+  const std::string where = path ? path : "/";
+  const auto route = self->sites_routes_.find(where);
+  if (route != self->sites_routes_.end()) return route->second(msg, where);
+  self->HandleSitePage(msg, where);
 }
 
-void BoardServer::HandleSites(SoupServerMessage* msg, const std::string& path) {
-  if (path.starts_with("/control/")) return HandleControl(msg, path);
-  if (!IsGet(msg)) return SendWrongMethod(msg, "GET, HEAD");
+void BoardServer::HandleSitePage(SoupServerMessage* msg, const std::string& path) {
   const FormFields fields = Decode(RawQuery(msg));
   const auto cate = fields.find("cate");
   const SiteContext context{BoardBase(), SitesBase(), camera_on_, Today()};
   std::string page;
+  // An unknown path is unknown whatever the method, as are the test switches when off.
   if (!SitePage(path, cate == fields.end() ? "" : cate->second, context, page)) {
     return SendNotFound(msg);
   }
+  if (!IsGet(msg)) return SendWrongMethod(msg, "GET, HEAD");
   SendHtml(msg, SOUP_STATUS_OK, page);
 }
 
-void BoardServer::HandleControl(SoupServerMessage* msg, const std::string& path) {
-  if (!IsLoopbackPeer(msg)) return SendText(msg, SOUP_STATUS_FORBIDDEN, "forbidden\n");
-  const FormFields fields = Decode(RawQuery(msg));
-  const auto get = [&](const char* key) {
-    const auto it = fields.find(key);
-    return it == fields.end() ? std::string() : it->second;
-  };
-  if (path == "/control/camera") {
-    if (Method(msg) != "POST") return SendText(msg, SOUP_STATUS_METHOD_NOT_ALLOWED, "POST only\n");
-    const std::string state = get("state");
-    if (state != "on" && state != "off") {
-      return SendText(msg, SOUP_STATUS_BAD_REQUEST, "state must be on or off\n");
-    }
-    camera_on_ = state == "on";
-    return SendText(msg, SOUP_STATUS_OK, "camera " + state + "\n");
-  }
-  if (path == "/control/requests") {
-    if (get("clear") == "1") {
-      requests_.clear();
-      return SendText(msg, SOUP_STATUS_OK, "");
-    }
-    std::string text;
-    for (const std::string& line : requests_) text += line + "\n";
-    return SendText(msg, SOUP_STATUS_OK, text);
-  }
-  if (path == "/control/status") {
-    const std::string code = get("code");
-    if (code == "500") {
-      mode_ = Mode::Error500;
-    } else if (code == "hang") {
-      mode_ = Mode::Hang;
-    } else if (code == "stall") {
-      mode_ = Mode::Stall;
-    } else if (code == "ok") {
-      mode_ = Mode::Normal;
-      ReleaseAll();
-    } else {
-      return SendText(msg, SOUP_STATUS_BAD_REQUEST, "code must be 500, hang, stall or ok\n");
-    }
-    return SendText(msg, SOUP_STATUS_OK, "status " + code + "\n");
-  }
-  SendText(msg, SOUP_STATUS_NOT_FOUND, "no such control\n");
-}
-
-void BoardServer::Hold(SoupServerMessage* msg) {
-  g_object_ref(msg);
-  soup_server_message_pause(msg);
-  const gulong finished =
-      g_signal_connect(msg, "finished", G_CALLBACK(&BoardServer::OnHeldGone), this);
-  const gulong disconnected =
-      g_signal_connect(msg, "disconnected", G_CALLBACK(&BoardServer::OnHeldGone), this);
-  held_.push_back({msg, g_get_monotonic_time(), finished, disconnected, false, {}});
-}
-
-// The answer already made goes out as its head and first half, then nothing more until
-// released: a page that has begun to arrive and stalls.
-void BoardServer::Stall(SoupServerMessage* msg) {
-  SoupMessageBody* body = soup_server_message_get_response_body(msg);
-  GBytes* bytes = soup_message_body_flatten(body);
-  gsize size = 0;
-  const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-  const std::string page(data ? data : "", size);
-  g_bytes_unref(bytes);
-  soup_message_body_truncate(body);
-  soup_message_headers_set_encoding(soup_server_message_get_response_headers(msg),
-                                    SOUP_ENCODING_CHUNKED);
-  const std::size_t first = page.size() / 2;
-  soup_message_body_append(body, SOUP_MEMORY_COPY, page.data(), first);
-  Hold(msg);
-  held_.back().stalled = true;
-  held_.back().rest = page.substr(first);
-  soup_server_message_unpause(msg);  // sends what there is, then waits for more
-}
-
-void BoardServer::Release(std::size_t index) {
-  Held held = held_[index];
-  held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(index));
-  g_signal_handler_disconnect(held.msg, held.finished_handler);
-  g_signal_handler_disconnect(held.msg, held.disconnected_handler);
-  if (held.stalled) {
-    SoupMessageBody* body = soup_server_message_get_response_body(held.msg);
-    soup_message_body_append(body, SOUP_MEMORY_COPY, held.rest.data(), held.rest.size());
-    soup_message_body_complete(body);
-  } else {
-    SendHtml(held.msg, SOUP_STATUS_SERVICE_UNAVAILABLE,
-             MessagePage("応答できません",
-                         "掲示板が応答しませんでした。しばらくしてからお試しください。"));
-  }
-  soup_server_message_unpause(held.msg);
-  g_object_unref(held.msg);
-}
-
-void BoardServer::ReleaseAll() {
-  while (!held_.empty()) Release(0);
-}
-
-void BoardServer::Forget(SoupServerMessage* msg) {
-  for (std::size_t i = 0; i < held_.size(); ++i) {
-    if (held_[i].msg != msg) continue;
-    g_signal_handler_disconnect(msg, held_[i].finished_handler);
-    g_signal_handler_disconnect(msg, held_[i].disconnected_handler);
-    held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(i));
-    g_object_unref(msg);
-    return;
-  }
-}
-
-void BoardServer::OnHeldGone(SoupServerMessage* msg, gpointer data) {
-  static_cast<BoardServer*>(data)->Forget(msg);
-}
-
-gboolean BoardServer::OnSweep(gpointer data) {
-  auto* self = static_cast<BoardServer*>(data);
-  const std::int64_t limit = g_get_monotonic_time() - kHoldLimitSeconds * G_USEC_PER_SEC;
-  for (std::size_t i = 0; i < self->held_.size();) {
-    if (self->held_[i].since <= limit) {
-      self->Release(i);
-    } else {
-      ++i;
-    }
-  }
-  return G_SOURCE_CONTINUE;
-}
-
-}  // namespace nobaru::board
+}  // namespace nobaru::local_board

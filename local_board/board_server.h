@@ -1,26 +1,30 @@
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include <libsoup/soup.h>
 
+#include "local_board/board_http.h"
 #include "local_board/board_store.h"
+#include "local_board/test_switches.h"
 
-namespace nobaru::board {
+namespace nobaru::local_board {
 
 // Largest request body the scripts accept.
 inline constexpr std::size_t kMaxBody = 64 * 1024;
-// How long a request held by the "hang" or "stall" switch is kept before it is answered
-// anyway.
-inline constexpr std::int64_t kHoldLimitSeconds = 120;
 
-// The two loopback origins: the board itself and the companion sites, which also carry
-// the hooks that tests use to look at and steer the board.
+struct BoardOptions {
+  bool camera_on = false;  // the live camera's state at start
+  // The switches that tests steer the board with; without them their paths are unknown.
+  bool test_hooks = false;
+};
+
+// The two loopback origins: the board itself and the companion sites.
 class BoardServer {
  public:
-  BoardServer(BoardStore& store, bool camera_on);
+  BoardServer(BoardStore& store, const BoardOptions& options);
   ~BoardServer();
   BoardServer(const BoardServer&) = delete;
   BoardServer& operator=(const BoardServer&) = delete;
@@ -33,48 +37,28 @@ class BoardServer {
   std::string SitesBase() const;
 
  private:
-  enum class Mode { Normal, Error500, Hang, Stall };
-  struct Held {
-    SoupServerMessage* msg;
-    std::int64_t since;  // monotonic, microseconds
-    gulong finished_handler, disconnected_handler;
-    // A stalled answer: its head and first part are out, this is what it still owes.
-    bool stalled = false;
-    std::string rest;
-  };
-
   static void OnBoardEarly(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
                            gpointer self);
   static void OnBoard(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
                       gpointer self);
   static void OnSites(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,
                       gpointer self);
-  static void OnHeldGone(SoupServerMessage* msg, gpointer self);
-  static gboolean OnSweep(gpointer self);
 
   void HandleBoard(SoupServerMessage* msg, const std::string& path);
+  void HandleTop(SoupServerMessage* msg);
   void HandleRoomPath(SoupServerMessage* msg, const std::string& path);
   void HandleComment(SoupServerMessage* msg);
   void HandleNewThread(SoupServerMessage* msg);
   void HandleSearch(SoupServerMessage* msg);
-  void HandleSites(SoupServerMessage* msg, const std::string& path);
-  void HandleControl(SoupServerMessage* msg, const std::string& path);
-
-  void Hold(SoupServerMessage* msg);
-  void Stall(SoupServerMessage* msg);
-  void Release(std::size_t index);
-  void ReleaseAll();
-  void Forget(SoupServerMessage* msg);
+  void HandleSitePage(SoupServerMessage* msg, const std::string& path);
 
   BoardStore& store_;
   bool camera_on_;
-  Mode mode_ = Mode::Normal;
+  std::unique_ptr<TestSwitches> switches_;  // null unless started for tests
+  Routes board_routes_, sites_routes_;      // exact paths; the rest go to rooms and site pages
   SoupServer* board_ = nullptr;
   SoupServer* sites_ = nullptr;
   int board_port_ = 0, sites_port_ = 0;
-  std::vector<std::string> requests_;
-  std::vector<Held> held_;
-  guint sweep_source_ = 0;
 };
 
-}  // namespace nobaru::board
+}  // namespace nobaru::local_board

@@ -1,15 +1,15 @@
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <ctime>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/date_time.h"
 
-namespace nobaru::board {
+namespace nobaru::local_board {
 
 struct Comment {
   int number = 0;  // 1-based within its thread
@@ -27,6 +27,13 @@ struct RoomData {
   std::string key;
   std::vector<Thread> threads;
 };
+
+struct Day {
+  int year = 0, month = 0, day = 0;
+  auto operator<=>(const Day&) const = default;
+};
+
+inline Day DayOf(const DateTime& dt) { return {dt.year, dt.month, dt.day}; }
 
 // What a poster sends; every text is UTF-8.
 struct PostInput {
@@ -53,40 +60,14 @@ struct PostResult {
   int comment = 0;  // the new comment's number, also the thread's count now
 };
 
-struct Day {
-  int year = 0, month = 0, day = 0;
-  auto operator<=>(const Day&) const = default;
-};
-
-struct SearchQuery {
-  std::vector<std::string> rooms;  // room keys, table order
-  Day begin, end;                  // inclusive
-  std::vector<std::string> keywords;
-  bool any_keyword = false;  // OR instead of AND
-};
-
-struct SearchHit {
-  const RoomData* room = nullptr;
-  const Thread* thread = nullptr;
-  const Comment* comment = nullptr;
-};
-
-// The search script's fields, raw bytes as decoded from the query (CP932 for text).
-using FormFields = std::map<std::string, std::string>;
-
-// Reads the search script's parameters. On failure returns false and puts a Japanese
-// explanation into `problem`.
-bool ParseSearchQuery(const FormFields& fields, const Day& today, SearchQuery& query,
-                      std::string& problem);
-
 // Six-digit thread number text, "012345".
 std::string ThreadNumberText(int number);
 
 // "2024/05/01 12:34:56"
 std::string StampText(const DateTime& dt);
 
-DateTime FromTime(std::time_t t);
-std::time_t ToTime(const DateTime& dt);
+// Whole-field decimal number of at most max_digits digits; -1 when the text is not one.
+long ParseDecimal(std::string_view text, std::size_t max_digits = 9);
 
 class BoardStore {
  public:
@@ -104,16 +85,11 @@ class BoardStore {
   PostResult AddComment(const PostInput& input, const DateTime& when);
   PostResult AddThread(const PostInput& input, const DateTime& when);
 
-  // Newest first.
-  std::vector<SearchHit> Search(const SearchQuery& query) const;
-
   // The file that keeps a room, in the data folder.
   std::string RoomFile(std::string_view key) const;
 
  private:
-  void Seed(std::time_t now);
   void SaveRoom(const RoomData& room) const;
-  void LoadRoom(RoomData& room, const std::string& bytes) const;
   RoomData* MutableRoom(std::string_view key);
 
   std::string data_dir_;
@@ -121,7 +97,4 @@ class BoardStore {
   int next_thread_ = 12001;
 };
 
-// Serialised form of a room, one record a line; exposed for the tests of the loader.
-std::string SerializeRoom(const RoomData& room);
-
-}  // namespace nobaru::board
+}  // namespace nobaru::local_board

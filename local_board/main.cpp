@@ -17,20 +17,23 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: nobaru-board [--port N] [--data DIR] [--camera on|off] [--help]\n"
+    "Usage: nobaru-board [--port N] [--data DIR] [--camera on|off] [--test-hooks] [--help]\n"
     "\n"
     "Serves the local board on http://127.0.0.1:N/ (default 8931) and the companion\n"
     "sites (home, help, search help, radio, show, live-camera directory) on N+1.\n"
     "  --port N        board port; 0 picks two free ports\n"
     "  --data DIR      keep the board in DIR (created when missing); otherwise in memory\n"
     "  --camera on|off state of the live camera at start (default off)\n"
+    "  --test-hooks    answer the switches that tests steer the board with, on the sites:\n"
+    "                  /control/status?code=500|hang|stall|ok, /control/requests[?clear=1],\n"
+    "                  POST /control/camera?state=on|off\n"
     "  --help          show this text\n"
     "On start it prints the two origins, one per line: \"board URL\" and \"sites URL\".\n";
 
 struct Options {
   int port = 8931;
   std::string data_dir;
-  bool camera_on = false;
+  nobaru::local_board::BoardOptions board;
 };
 
 bool ParsePort(std::string_view text, int& port) {
@@ -67,7 +70,9 @@ int ParseOptions(int argc, char** argv, Options& options) {
         std::fprintf(stderr, "nobaru-board: --camera takes on or off\n");
         return -1;
       }
-      options.camera_on = state == "on";
+      options.board.camera_on = state == "on";
+    } else if (arg == "--test-hooks") {
+      options.board.test_hooks = true;
     } else {
       std::fprintf(stderr, "nobaru-board: unknown or incomplete option: %s\n", argv[i]);
       return -1;
@@ -93,8 +98,8 @@ int main(int argc, char** argv) {
   }
   std::signal(SIGPIPE, SIG_IGN);
   try {
-    nobaru::board::BoardStore store(options.data_dir, std::time(nullptr));
-    nobaru::board::BoardServer server(store, options.camera_on);
+    nobaru::local_board::BoardStore store(options.data_dir, std::time(nullptr));
+    nobaru::local_board::BoardServer server(store, options.board);
     server.Listen(options.port);
 
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);

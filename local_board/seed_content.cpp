@@ -1,6 +1,6 @@
 #include "local_board/seed_content.h"
 
-namespace nobaru::board {
+namespace nobaru::local_board {
 
 const std::vector<SeedRoom>& SeedRooms() {
   static const std::vector<SeedRoom> rooms = {
@@ -146,4 +146,4 @@ const std::vector<std::string>& SeedNames() {
   return names;
 }
 
-}  // namespace nobaru::board
+}  // namespace nobaru::local_board

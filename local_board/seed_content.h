@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace nobaru::board {
+namespace nobaru::local_board {
 
 struct SeedThread {
   std::string title;
@@ -22,4 +22,4 @@ const std::vector<SeedRoom>& SeedRooms();
 const std::vector<std::string>& SeedReplies();
 const std::vector<std::string>& SeedNames();
 
-}  // namespace nobaru::board
+}  // namespace nobaru::local_board

@@ -5,7 +5,7 @@
 
 #include "core/room_table.h"
 
-namespace nobaru::board {
+namespace nobaru::local_board {
 namespace {
 
 std::string Head(std::string_view title, std::string_view bgcolor = "#ffffff") {
@@ -243,4 +243,4 @@ bool SitePage(std::string_view path, std::string_view cate, const SiteContext& c
   return true;
 }
 
-}  // namespace nobaru::board
+}  // namespace nobaru::local_board

@@ -5,7 +5,7 @@
 
 #include "local_board/board_store.h"
 
-namespace nobaru::board {
+namespace nobaru::local_board {
 
 struct SiteContext {
   std::string board_base;  // "http://127.0.0.1:8931/"
@@ -22,4 +22,4 @@ bool SitePage(std::string_view path, std::string_view cate, const SiteContext& c
 // The name the client's camera poll looks for in the directory.
 inline constexpr std::string_view kLiveCamName = "ぴよけらライブカム";
 
-}  // namespace nobaru::board
+}  // namespace nobaru::local_board

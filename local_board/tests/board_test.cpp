@@ -448,6 +448,29 @@ TEST_F(BoardTest, StallSwitchSendsTheHeadAndHalfAPageThenHoldsTheRest) {
   g_object_unref(session);
 }
 
+TEST(BoardSwitchesTest, WithoutTestHooksEverySwitchIsAnUnknownPage) {
+  BoardProcess plain({}, /*test_hooks=*/false);
+  Client client;
+  const std::string sites = plain.SitesUrl();
+  struct Case {
+    const char* method;
+    const char* path;
+  };
+  for (const Case& c :
+       {Case{"GET", "control/status?code=500"}, Case{"GET", "control/status?code=hang"},
+        Case{"GET", "control/requests"}, Case{"GET", "control/requests?clear=1"},
+        Case{"POST", "control/camera?state=on"}, Case{"GET", "control/"}}) {
+    const Reply reply = client.Send(c.method, sites + c.path);
+    EXPECT_EQ(reply.status, 404u) << c.method << " " << c.path;
+    EXPECT_EQ(reply.content_type, "text/html; charset=Shift_JIS") << "the sites' own unknown page";
+  }
+  // None of them took effect.
+  EXPECT_EQ(client.Get(plain.BoardUrl() + "kunedo/").status, 200u);
+  EXPECT_EQ(client.Get(sites + "system/mrcamlink/index.cgi?action=listview&cate=8_2")
+                .text.find("target=\"_blank\"><b>ぴよけらライブ"),
+            std::string::npos);
+}
+
 TEST(BoardDataTest, PostsSurviveARestartAndTheProgramStopsCleanly) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("nobaru-board-test-" + std::to_string(getpid()));

@@ -37,11 +37,24 @@ std::string HourMinuteText(const DateTime& dt) {
   return buf;
 }
 
-DateTime LocalNow() {
-  const std::time_t t = std::time(nullptr);
+DateTime LocalNow() { return LocalDateTime(std::time(nullptr)); }
+
+DateTime LocalDateTime(std::time_t t) {
   std::tm tm{};
   localtime_r(&t, &tm);
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+std::time_t LocalMoment(const DateTime& dt) {
+  std::tm tm{};
+  tm.tm_year = dt.year - 1900;
+  tm.tm_mon = dt.month - 1;
+  tm.tm_mday = dt.day;
+  tm.tm_hour = dt.hour;
+  tm.tm_min = dt.minute;
+  tm.tm_sec = dt.second;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
 }
 
 bool LooksLikeDateText(const std::string& text) {

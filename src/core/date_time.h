@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <string>
 
 namespace nobaru {
@@ -28,5 +29,13 @@ bool LooksLikeDateText(const std::string& text);
 
 // The current local date and time of this machine.
 DateTime LocalNow();
+
+// The local date and time of a moment; the one place that asks the system's time zone.
+DateTime LocalDateTime(std::time_t t);
+
+// The moment of a local date and time; out-of-range fields carry over (day 0 is the last
+// day of the month before), and a time that a clock change skips or repeats is resolved
+// by the system.
+std::time_t LocalMoment(const DateTime& dt);
 
 }  // namespace nobaru

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "main_window/form_main_view.h"
+#include "main_window_fixture.h"
 #include "platform/event_gate.h"
 #include "platform/gtk/nested_wait.h"
-#include "tests/support/board_process.h"
 
 #ifdef GDK_WINDOWING_X11
 #include <X11/Xlib.h>
@@ -23,52 +23,19 @@ namespace nobaru::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-using nobaru::testing::BoardProcess;
 using platform::gtk::WaitUntil;
 
-constexpr auto kLoad = 20s;
-
-class ClipboardTools : public ::testing::Test {
+class ClipboardTools : public MainWindowFixture {
  protected:
-  static void SetUpTestSuite() { board_ = std::make_unique<BoardProcess>(); }
-  static void TearDownTestSuite() { board_.reset(); }
-
-  void SetUp() override {
-    gchar* dir = g_dir_make_tmp("nobaru-tools-XXXXXX", nullptr);
-    ASSERT_NE(dir, nullptr);
-    dir_ = std::string(dir) + "/";
-    g_free(dir);
-    const std::string& sites = board_->SitesUrl();
-    endpoints_ = Endpoints{board_->BoardUrl(),
-                           sites + "home/",
-                           sites + "help/",
-                           sites + "searchhelp/",
-                           sites + "radio/",
-                           sites + "show/",
-                           sites + "system/mrcamlink/index.cgi?action=listview&cate=8_2"};
-    view_ = std::make_unique<main_window::FormMainView>(
-        endpoints_, main_window::FolderChoice{dir_, "", "", ""}, services_);
-    view_->wb1().NavigateComplete2.connect(
-        [this](const std::string& url) { loads_.push_back(url); });
-    view_->present();
-    ASSERT_TRUE(WaitUntil([&] { return Shown(endpoints_.HelpSiteBaseUrl + "index.htm"); }, kLoad));
-  }
-  void TearDown() override {
-    view_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  ClipboardTools() : MainWindowFixture("nobaru-tools-") {}
 
   bool Shown(const std::string& url) const {
-    return !loads_.empty() && loads_.back() == url && view_->wb1().LocationURL() == url;
+    return !wb1_loads_.empty() && wb1_loads_.back() == url && view_->wb1().LocationURL() == url;
   }
   void OpenInWB1(const std::string& url) {
-    loads_.clear();
+    wb1_loads_.clear();
     view_->wb1().Navigate(url);
     ASSERT_TRUE(WaitUntil([&] { return Shown(url); }, kLoad)) << url;
-  }
-  void Click(const std::string& name) {
-    g_signal_emit_by_name(view_->button(name).gobj(), "clicked");
   }
   // The first match of `pattern`'s group 1 in the board page at `path`.
   std::string FindOnPage(const std::string& path, const std::string& pattern) {
@@ -77,16 +44,7 @@ class ClipboardTools : public ::testing::Test {
     EXPECT_TRUE(std::regex_search(page, m, std::regex(pattern))) << path;
     return m.empty() ? "" : m[1].str();
   }
-
-  static std::unique_ptr<BoardProcess> board_;
-  std::string dir_;
-  Endpoints endpoints_;
-  platform::gtk::DesktopServices services_{platform::ProgramGate()};
-  std::unique_ptr<main_window::FormMainView> view_;
-  std::vector<std::string> loads_;
 };
-
-std::unique_ptr<BoardProcess> ClipboardTools::board_;
 
 TEST_F(ClipboardTools, CopiesALinkPageAsItsThreadAndOpensThreadsByNumber) {
   const std::string number = FindOnPage("kunedo/", R"(\.\./kunedo/(\d{6})_\d+\.html)");
@@ -105,7 +63,7 @@ TEST_F(ClipboardTools, CopiesALinkPageAsItsThreadAndOpensThreadsByNumber) {
   // 表示 opens the number as typed, in kunedo whatever room is current.
   Click("cmdRoomRimaso");
   view_->entry("textMSGNo").set_text(number);
-  loads_.clear();
+  wb1_loads_.clear();
   Click("cmdShowSled");
   const std::string thread = endpoints_.BoardBaseUrl + "kunedo/" + number + ".html";
   EXPECT_TRUE(WaitUntil([&] { return Shown(thread); }, kLoad));
@@ -115,7 +73,7 @@ TEST_F(ClipboardTools, CopiesALinkPageAsItsThreadAndOpensThreadsByNumber) {
 
   // While the local list is shown there is no address to give.
   view_->chkSaikin().set_active(false);
-  loads_.clear();
+  wb1_loads_.clear();
   Click("cmdList");
   gchar* uri = g_filename_to_uri((dir_ + "wb1.htm").c_str(), nullptr, nullptr);
   const std::string list = uri;

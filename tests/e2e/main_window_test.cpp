@@ -12,65 +12,24 @@
 #include "core/cp932.h"
 #include "core/text_file.h"
 #include "main_window/form_main_view.h"
+#include "main_window_fixture.h"
 #include "platform/event_gate.h"
 #include "platform/gtk/nested_wait.h"
-#include "tests/support/board_process.h"
 
 namespace nobaru::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-using nobaru::testing::BoardProcess;
 using platform::gtk::WaitUntil;
 
-constexpr auto kLoad = 20s;
-
-class MainWindow : public ::testing::Test {
+class MainWindow : public MainWindowFixture {
  protected:
-  static void SetUpTestSuite() { board_ = std::make_unique<BoardProcess>(); }
-  static void TearDownTestSuite() { board_.reset(); }
-
-  void SetUp() override {
-    gchar* dir = g_dir_make_tmp("nobaru-main-XXXXXX", nullptr);
-    ASSERT_NE(dir, nullptr);
-    dir_ = std::string(dir) + "/";
-    g_free(dir);
-    board_->Control("/control/status?code=ok");
-    const std::string& sites = board_->SitesUrl();
-    endpoints_ = Endpoints{board_->BoardUrl(),
-                           sites + "home/",
-                           sites + "help/",
-                           sites + "searchhelp/",
-                           sites + "radio/",
-                           sites + "show/",
-                           sites + "system/mrcamlink/index.cgi?action=listview&cate=8_2"};
-    view_ = std::make_unique<main_window::FormMainView>(
-        endpoints_, main_window::FolderChoice{dir_, "", "", ""}, services_);
-    view_->wb1().NavigateComplete2.connect(
-        [this](const std::string& url) { wb1_loads_.push_back(url); });
-    view_->present();
-    ASSERT_TRUE(WaitUntil([&] { return Loaded(endpoints_.HelpSiteBaseUrl + "index.htm"); }, kLoad));
-  }
-
-  void TearDown() override {
-    view_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  MainWindow() : MainWindowFixture("nobaru-main-") {}
 
   bool Loaded(const std::string& url) const {
     return !wb1_loads_.empty() && wb1_loads_.back() == url && view_->wb1().LocationURL() == url;
   }
-  std::string ListUri() const {
-    gchar* uri = g_filename_to_uri((dir_ + "wb1.htm").c_str(), nullptr, nullptr);
-    std::string result = uri;
-    g_free(uri);
-    return result;
-  }
-  void Click(const std::string& name) {
-    g_signal_emit_by_name(view_->button(name).gobj(), "clicked");
-  }
-  std::string Text(const std::string& name) { return view_->entry(name).get_text(); }
+  std::string ListUri() const { return FileUri(dir_ + "wb1.htm"); }
   std::string ListFile() const { return Cp932ToUtf8(ReadFileBytes(dir_ + "wb1.htm")); }
 
   // Lists the current room and waits until the main pane shows the local list.
@@ -79,16 +38,7 @@ class MainWindow : public ::testing::Test {
     Click("cmdList");
     ASSERT_TRUE(WaitUntil([&] { return Loaded(ListUri()); }, kLoad)) << board_->Requests();
   }
-
-  static std::unique_ptr<BoardProcess> board_;
-  std::string dir_;
-  Endpoints endpoints_;
-  platform::gtk::DesktopServices services_{platform::ProgramGate()};
-  std::unique_ptr<main_window::FormMainView> view_;
-  std::vector<std::string> wb1_loads_;
 };
-
-std::unique_ptr<BoardProcess> MainWindow::board_;
 
 TEST_F(MainWindow, StartUpOpensTheHelpAndMakesKunedoCurrent) {
   EXPECT_EQ(view_->get_title(), "のばる  Ver.3.1");

@@ -11,61 +11,29 @@
 
 #include "core/text_file.h"
 #include "main_window/form_main_view.h"
+#include "main_window_fixture.h"
 #include "platform/event_gate.h"
 #include "platform/gtk/desktop_services.h"
 #include "platform/gtk/nested_wait.h"
-#include "tests/support/board_process.h"
 
 namespace nobaru::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-using nobaru::testing::BoardProcess;
 using platform::gtk::WaitUntil;
 
-constexpr auto kLoad = 20s;
 constexpr std::size_t kPelo = 0, kTabeno = 4;
 constexpr Rgb kCyan{0, 255, 255}, kGrey{128, 128, 128}, kBlue{0, 0, 255};
 
-class MonitorWindow : public ::testing::Test {
+class MonitorWindow : public MainWindowFixture {
  protected:
-  static void SetUpTestSuite() { board_ = std::make_unique<BoardProcess>(); }
-  static void TearDownTestSuite() { board_.reset(); }
+  MonitorWindow() : MainWindowFixture("nobaru-monitor-") {}
 
-  void SetUp() override {
-    gchar* dir = g_dir_make_tmp("nobaru-monitor-XXXXXX", nullptr);
-    ASSERT_NE(dir, nullptr);
-    dir_ = std::string(dir) + "/";
-    g_free(dir);
-    board_->Control("/control/status?code=ok");
+  void BeforeWindow() override {
     board_->Send("POST", board_->SitesUrl() + "control/camera?state=off");
-    const std::string& sites = board_->SitesUrl();
-    endpoints_ = Endpoints{board_->BoardUrl(),
-                           sites + "home/",
-                           sites + "help/",
-                           sites + "searchhelp/",
-                           sites + "radio/",
-                           sites + "show/",
-                           sites + "system/mrcamlink/index.cgi?action=listview&cate=8_2"};
-    view_ = std::make_unique<main_window::FormMainView>(
-        endpoints_, main_window::FolderChoice{dir_, "", "", ""}, services_);
-    view_->present();
-    ASSERT_TRUE(WaitUntil(
-        [&] { return view_->wb1().LocationURL() == endpoints_.HelpSiteBaseUrl + "index.htm"; },
-        kLoad));
-  }
-
-  void TearDown() override {
-    view_.reset();
-    board_->Control("/control/status?code=ok");
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
   }
 
   main_window::FormMain& form() { return view_->form(); }
-  void Click(const std::string& name) {
-    g_signal_emit_by_name(view_->button(name).gobj(), "clicked");
-  }
   std::string LogPath() const { return dir_ + "log/update.log"; }
 
   // One tick of the monitor at `counter`, through the gate as the timer runs it, and its answer.
@@ -98,15 +66,7 @@ class MonitorWindow : public ::testing::Test {
     board_->Send("POST", board_->BoardUrl() + "program/comment.php3",
                  "room_name=" + room + "&num=" + number[1].str() + "&name=monitor&msg=hello");
   }
-
-  static std::unique_ptr<BoardProcess> board_;
-  platform::gtk::DesktopServices services_{platform::ProgramGate()};
-  std::string dir_;
-  Endpoints endpoints_;
-  std::unique_ptr<main_window::FormMainView> view_;
 };
-
-std::unique_ptr<BoardProcess> MonitorWindow::board_;
 
 TEST_F(MonitorWindow, APostLightsItsRoomOnTheNextTickForItAndChoosingTheRoomPutsItOut) {
   // First run: no log yet, so the first answer counts as a change.

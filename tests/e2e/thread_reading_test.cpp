@@ -16,25 +16,15 @@
 #include "core/cp932.h"
 #include "core/text_file.h"
 #include "main_window/form_main_view.h"
+#include "main_window_fixture.h"
 #include "platform/event_gate.h"
 #include "platform/gtk/nested_wait.h"
-#include "tests/support/board_process.h"
 
 namespace nobaru::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-using nobaru::testing::BoardProcess;
 using platform::gtk::WaitUntil;
-
-constexpr auto kLoad = 20s;
-
-std::string FileUri(const std::string& path) {
-  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-  std::string result = uri;
-  g_free(uri);
-  return result;
-}
 
 // Runs a script in a pane and returns its value as text ("error: …" when it threw).
 std::string Evaluate(platform::gtk::WebKitPane& pane, const std::string& script) {
@@ -67,56 +57,15 @@ std::string Evaluate(platform::gtk::WebKitPane& pane, const std::string& script)
   return value;
 }
 
-class ThreadReading : public ::testing::Test {
+class ThreadReading : public MainWindowFixture {
  protected:
-  static void SetUpTestSuite() { board_ = std::make_unique<BoardProcess>(); }
-  static void TearDownTestSuite() { board_.reset(); }
+  ThreadReading() : MainWindowFixture("nobaru-thread-") {}
 
-  void SetUp() override {
-    gchar* dir = g_dir_make_tmp("nobaru-thread-XXXXXX", nullptr);
-    ASSERT_NE(dir, nullptr);
-    dir_ = std::string(dir) + "/";
-    g_free(dir);
+  void BeforeWindow() override {
     std::ofstream(dir_ + "nobaru.ini", std::ios::binary) << Utf8ToCp932(
         "のばる太郎\r\nkey\"1\r\ntaro@mail.test\r\n\r\n2001/12/24\r\n"
         "1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n");
-    board_->Control("/control/status?code=ok");
-    const std::string& sites = board_->SitesUrl();
-    endpoints_ = Endpoints{board_->BoardUrl(),
-                           sites + "home/",
-                           sites + "help/",
-                           sites + "searchhelp/",
-                           sites + "radio/",
-                           sites + "show/",
-                           sites + "system/mrcamlink/index.cgi?action=listview&cate=8_2"};
-    view_ = std::make_unique<main_window::FormMainView>(
-        endpoints_, main_window::FolderChoice{dir_, "", "", ""}, services_);
-    view_->wb1().NavigateComplete2.connect(
-        [this](const std::string& url) { wb1_loads_.push_back(url); });
-    view_->wb2().NavigateComplete2.connect(
-        [this](const std::string& url) { wb2_loads_.push_back(url); });
-    view_->present();
-    ASSERT_TRUE(WaitUntil(
-        [&] { return Shown(view_->wb1(), wb1_loads_, endpoints_.HelpSiteBaseUrl + "index.htm"); },
-        kLoad));
   }
-
-  void TearDown() override {
-    view_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-
-  // The pane has reported `url` last, shows it, and has nothing more under way.
-  static bool Shown(platform::gtk::WebKitPane& pane, const std::vector<std::string>& loads,
-                    const std::string& url) {
-    return !loads.empty() && loads.back() == url && pane.LocationURL() == url &&
-           !webkit_web_view_is_loading(WEBKIT_WEB_VIEW(pane.Widget().gobj()));
-  }
-  void Click(const std::string& name) {
-    g_signal_emit_by_name(view_->button(name).gobj(), "clicked");
-  }
-  std::string Text(const std::string& name) { return view_->entry(name).get_text(); }
 
   // Lists the current room's own page and opens its first thread; the thread's address.
   std::string OpenFirstThread() {
@@ -148,16 +97,7 @@ class ThreadReading : public ::testing::Test {
       ++count;
     return count;
   }
-
-  static std::unique_ptr<BoardProcess> board_;
-  std::string dir_;
-  Endpoints endpoints_;
-  platform::gtk::DesktopServices services_{platform::ProgramGate()};
-  std::unique_ptr<main_window::FormMainView> view_;
-  std::vector<std::string> wb1_loads_, wb2_loads_;
 };
-
-std::unique_ptr<BoardProcess> ThreadReading::board_;
 
 TEST_F(ThreadReading, ReadAThreadPostThroughTheFormAndComeBackLater) {
   Click("cmdRoomTabeno");

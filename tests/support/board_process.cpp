@@ -55,12 +55,13 @@ int PortOf(const std::string& url) {
 
 }  // namespace
 
-BoardProcess::BoardProcess(std::vector<std::string> extra_args) {
+BoardProcess::BoardProcess(std::vector<std::string> extra_args, bool test_hooks) {
   const std::string binary = NOBARU_BOARD_BINARY;
   int fds[2];
   // Close-on-exec, so no other child started meanwhile holds the pipe open.
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   std::vector<std::string> args = {binary, "--port", "0"};
+  if (test_hooks) args.push_back("--test-hooks");
   args.insert(args.end(), extra_args.begin(), extra_args.end());
   const pid_t parent = getpid();
   pid_ = fork();

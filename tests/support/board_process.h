@@ -13,10 +13,11 @@ namespace nobaru::testing {
 // never share a main context. Stopped and reaped by the destructor.
 class BoardProcess {
  public:
-  // Starts the board with "--port 0" plus extra_args ("--data", dir) and waits for it
-  // to print its two addresses; throws std::runtime_error when it cannot, including
-  // when the board refuses to start.
-  explicit BoardProcess(std::vector<std::string> extra_args = {});
+  // Starts the board with "--port 0", "--test-hooks" (the /control/ switches) unless
+  // test_hooks is false, plus extra_args ("--data", dir), and waits for it to print its
+  // two addresses; throws std::runtime_error when it cannot, including when the board
+  // refuses to start.
+  explicit BoardProcess(std::vector<std::string> extra_args = {}, bool test_hooks = true);
   ~BoardProcess();
   BoardProcess(const BoardProcess&) = delete;
   BoardProcess& operator=(const BoardProcess&) = delete;

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
 #include "core/date_time.h"
 
 namespace nobaru {
@@ -28,6 +33,37 @@ TEST(DateTime, DaysBeforeCrossesMonthsYearsAndLeapDays) {
 TEST(DateTime, MidnightIsWrittenAsTheDateAlone) {
   EXPECT_EQ(DateTimeText({2001, 12, 27, 0, 0, 0}), "2001/12/27");
   EXPECT_EQ(DateTimeText({2001, 12, 27, 0, 0, 1}), "2001/12/27 0:00:01");
+}
+
+// Sets TZ for one test and puts the old value back.
+class ZoneGuard {
+ public:
+  explicit ZoneGuard(const char* zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ZoneGuard() {
+    if (old_) {
+      setenv("TZ", old_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+TEST(DateTime, LocalTimeFollowsTheZoneBothWays) {
+  const ZoneGuard zone("JST-9");  // a fixed offset needs no zone database
+  EXPECT_EQ(LocalDateTime(0), (DateTime{1970, 1, 1, 9, 0, 0}));
+  EXPECT_EQ(LocalDateTime(951782400), (DateTime{2000, 2, 29, 9, 0, 0}));  // leap day
+  EXPECT_EQ(LocalMoment({1970, 1, 1, 9, 0, 0}), 0);
+  EXPECT_EQ(LocalMoment({2000, 3, 0, 9, 0, 0}), 951782400) << "day 0 carries to the month before";
+  const std::time_t now = std::time(nullptr);
+  EXPECT_EQ(LocalMoment(LocalDateTime(now)), now);
 }
 
 }  // namespace

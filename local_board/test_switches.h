@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <string>
+
+#include <libsoup/soup.h>
+
+#include "local_board/board_http.h"
+#include "local_board/held_requests.h"
+
+namespace nobaru::local_board {
+
+// The switches that tests use to look at and steer the board: its status (fail, hang,
+// stall), the log of what it was asked, and the live camera. Only a board started for
+// tests has them.
+class TestSwitches {
+ public:
+  // `camera_on` is the sites' camera state, which the camera switch turns.
+  explicit TestSwitches(bool& camera_on) : camera_on_(camera_on) {}
+
+  // Adds the switches' paths to the companion sites' routes.
+  void AddRoutes(Routes& sites);
+
+  // Every board request, as asked, before it is handled.
+  void Log(SoupServerMessage* msg);
+  // True when the status switch has answered (or held) the request in the board's place.
+  bool Intercept(SoupServerMessage* msg);
+  // After the board has made its answer: holds back its second half when stalling.
+  void Answered(SoupServerMessage* msg);
+
+ private:
+  enum class Mode { Normal, Error500, Hang, Stall };
+
+  void Camera(SoupServerMessage* msg);
+  void Requests(SoupServerMessage* msg);
+  void Status(SoupServerMessage* msg);
+
+  bool& camera_on_;
+  Mode mode_ = Mode::Normal;
+  std::deque<std::string> requests_;
+  HeldRequests held_;
+};
+
+}  // namespace nobaru::local_board

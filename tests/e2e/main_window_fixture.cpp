@@ -1,0 +1,81 @@
+#include "main_window_fixture.h"
+
+#include <glib.h>
+#include <webkit/webkit.h>
+
+#include <filesystem>
+
+#include "platform/event_gate.h"
+#include "platform/gtk/nested_wait.h"
+
+namespace nobaru::e2e {
+
+using nobaru::testing::BoardProcess;
+using platform::gtk::WaitUntil;
+
+std::unique_ptr<BoardProcess> MainWindowFixture::board_;
+
+Endpoints BoardEndpoints(const BoardProcess& board) {
+  const std::string& sites = board.SitesUrl();
+  return Endpoints{board.BoardUrl(),
+                   sites + "home/",
+                   sites + "help/",
+                   sites + "searchhelp/",
+                   sites + "radio/",
+                   sites + "show/",
+                   sites + "system/mrcamlink/index.cgi?action=listview&cate=8_2"};
+}
+
+std::string FileUri(const std::string& path) {
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  std::string result = uri;
+  g_free(uri);
+  return result;
+}
+
+void MainWindowFixture::SetUpTestSuite() { board_ = std::make_unique<BoardProcess>(); }
+
+void MainWindowFixture::TearDownTestSuite() { board_.reset(); }
+
+void MainWindowFixture::SetUp() {
+  gchar* dir = g_dir_make_tmp((folder_prefix_ + "XXXXXX").c_str(), nullptr);
+  ASSERT_NE(dir, nullptr);
+  dir_ = std::string(dir) + "/";
+  g_free(dir);
+  board_->Control("/control/status?code=ok");
+  endpoints_ = BoardEndpoints(*board_);
+  BeforeWindow();
+  view_ = std::make_unique<main_window::FormMainView>(
+      endpoints_, main_window::FolderChoice{dir_, "", "", ""}, services_);
+  view_->wb1().NavigateComplete2.connect(
+      [this](const std::string& url) { wb1_loads_.push_back(url); });
+  view_->wb2().NavigateComplete2.connect(
+      [this](const std::string& url) { wb2_loads_.push_back(url); });
+  view_->present();
+  ASSERT_TRUE(WaitUntil(
+      [&] { return Shown(view_->wb1(), wb1_loads_, endpoints_.HelpSiteBaseUrl + "index.htm"); },
+      kLoad));
+}
+
+void MainWindowFixture::TearDown() {
+  view_.reset();
+  board_->Control("/control/status?code=ok");
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+bool MainWindowFixture::Shown(platform::gtk::WebKitPane& pane,
+                              const std::vector<std::string>& loads, const std::string& url) {
+  return !loads.empty() && loads.back() == url && pane.LocationURL() == url &&
+         !webkit_web_view_is_loading(WEBKIT_WEB_VIEW(pane.Widget().gobj()));
+}
+
+void MainWindowFixture::Click(const std::string& name) {
+  g_signal_emit_by_name(view_->button(name).gobj(), "clicked");
+}
+
+std::string MainWindowFixture::Text(const std::string& name) {
+  return view_->entry(name).get_text();
+}
+
+}  // namespace nobaru::e2e
