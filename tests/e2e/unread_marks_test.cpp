@@ -17,6 +17,7 @@
 #include "core/text_file.h"
 #include "core/version.h"
 #include "main_window/form_main_view.h"
+#include "main_window_fixture.h"
 #include "platform/event_gate.h"
 #include "platform/gtk/nested_wait.h"
 #include "tests/support/board_process.h"
@@ -28,7 +29,6 @@ using namespace std::chrono_literals;
 using nobaru::testing::BoardProcess;
 using platform::gtk::WaitUntil;
 
-constexpr auto kLoad = 20s;
 constexpr std::size_t kPelo = 0, kTabeno = 4;
 
 std::string MakeTempDir(const char* pattern) {
@@ -36,24 +36,6 @@ std::string MakeTempDir(const char* pattern) {
   std::string path = dir ? std::string(dir) + "/" : "";
   g_free(dir);
   return path;
-}
-
-std::string FileUri(const std::string& path) {
-  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-  std::string result = uri;
-  g_free(uri);
-  return result;
-}
-
-Endpoints BoardEndpoints(const BoardProcess& board) {
-  const std::string& sites = board.SitesUrl();
-  return Endpoints{board.BoardUrl(),
-                   sites + "home/",
-                   sites + "help/",
-                   sites + "searchhelp/",
-                   sites + "radio/",
-                   sites + "show/",
-                   sites + "system/mrcamlink/index.cgi?action=listview&cate=8_2"};
 }
 
 // Runs a script in a pane; its value as text ("error: …" when it threw).
@@ -95,41 +77,10 @@ std::string ShownMark(platform::gtk::WebKitPane& pane, const std::string& href_p
                             "'missing'; })()");
 }
 
-class ListMarks : public ::testing::Test {
+class ListMarks : public MainWindowFixture {
  protected:
-  static void SetUpTestSuite() { board_ = std::make_unique<BoardProcess>(); }
-  static void TearDownTestSuite() { board_.reset(); }
+  ListMarks() : MainWindowFixture("nobaru-marks-") {}
 
-  void SetUp() override {
-    dir_ = MakeTempDir("nobaru-marks-XXXXXX");
-    ASSERT_FALSE(dir_.empty());
-    board_->Control("/control/status?code=ok");
-    endpoints_ = BoardEndpoints(*board_);
-    view_ = std::make_unique<main_window::FormMainView>(
-        endpoints_, main_window::FolderChoice{dir_, "", "", ""}, services_);
-    view_->wb1().NavigateComplete2.connect(
-        [this](const std::string& url) { wb1_loads_.push_back(url); });
-    view_->wb2().NavigateComplete2.connect(
-        [this](const std::string& url) { wb2_loads_.push_back(url); });
-    view_->present();
-    ASSERT_TRUE(WaitUntil(
-        [&] { return Shown(view_->wb1(), endpoints_.HelpSiteBaseUrl + "index.htm"); }, kLoad));
-  }
-
-  void TearDown() override {
-    view_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-
-  bool Shown(platform::gtk::WebKitPane& pane, const std::string& url) {
-    const auto& loads = &pane == &view_->wb1() ? wb1_loads_ : wb2_loads_;
-    return !loads.empty() && loads.back() == url && pane.LocationURL() == url &&
-           !webkit_web_view_is_loading(WEBKIT_WEB_VIEW(pane.Widget().gobj()));
-  }
-  void Click(const std::string& name) {
-    g_signal_emit_by_name(view_->button(name).gobj(), "clicked");
-  }
   std::string Count(const std::string& selector) {
     return Evaluate(view_->wb1(), "document.querySelectorAll('" + selector + "').length");
   }
@@ -139,7 +90,8 @@ class ListMarks : public ::testing::Test {
     view_->chkSaikin().set_active(false);
     wb1_loads_.clear();
     Click("cmdList");
-    ASSERT_TRUE(WaitUntil([&] { return Shown(view_->wb1(), FileUri(dir_ + "wb1.htm")); }, kLoad));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Shown(view_->wb1(), wb1_loads_, FileUri(dir_ + "wb1.htm")); }, kLoad));
     ASSERT_TRUE(WaitUntil([&] { return Count("a[data-nobaru-state]") != "0"; }, kLoad));
   }
 
@@ -151,16 +103,7 @@ class ListMarks : public ::testing::Test {
                        Unmappable::NumericReference) +
            "\r\n";
   }
-
-  static std::unique_ptr<BoardProcess> board_;
-  std::string dir_;
-  Endpoints endpoints_;
-  platform::gtk::DesktopServices services_{platform::ProgramGate()};
-  std::unique_ptr<main_window::FormMainView> view_;
-  std::vector<std::string> wb1_loads_, wb2_loads_;
 };
-
-std::unique_ptr<BoardProcess> ListMarks::board_;
 
 TEST_F(ListMarks, AThreadReadThenPostedInShowsPlusOneAndTheListFileStaysAsTheBoardMadeIt) {
   Click("cmdRoomTabeno");
@@ -178,7 +121,8 @@ TEST_F(ListMarks, AThreadReadThenPostedInShowsPlusOneAndTheListFileStaysAsTheBoa
                                  "0\"]'); a.click(); return a.getAttribute('href').substr(" +
                                  std::to_string(room.size()) + ", 6); })()");
   ASSERT_EQ(number.size(), 6u) << number;
-  ASSERT_TRUE(WaitUntil([&] { return Shown(view_->wb2(), FileUri(dir_ + "comment.htm")); }, kLoad));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return Shown(view_->wb2(), wb2_loads_, FileUri(dir_ + "comment.htm")); }, kLoad));
   EXPECT_EQ(view_->form().bbs_number, number);
   // The thread page gets nothing, even when asked to mark it as if it were the list.
   view_->wb1().MarkLinks(dir_ + "wb1.htm", "[[\"" + room + "\",\"新\",\"new\"]]");
