@@ -51,7 +51,8 @@ gboolean CloseOnSignal(gpointer data) {
 
 int main(int argc, char* argv[]) {
   nobaru::main_window::FolderChoice folder{"", nobaru::main_window::ExecutableDir(),
-                                           Env("XDG_DATA_HOME"), Env("HOME")};
+                                           Env("XDG_DATA_HOME"), Env("HOME"),
+                                           Env("XDG_CACHE_HOME")};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {

@@ -1,5 +1,8 @@
 // Room choice, the thread list and the search pages.
 
+#include <filesystem>
+#include <string>
+
 #include "board/read_log.h"
 #include "board/thread_list.h"
 #include "board/unread_marks.h"
@@ -11,6 +14,28 @@
 namespace nobaru::main_window {
 
 namespace {
+
+// Why a list fetch brought no list, in the user's words.
+std::string FetchTroubleText(const platform::FetchFailure& failure) {
+  using platform::FetchTrouble;
+  switch (failure.trouble) {
+    case FetchTrouble::NoAnswer:
+      return "掲示板に接続できません";
+    case FetchTrouble::TimedOut:
+      return "掲示板から応答がありません";
+    case FetchTrouble::HttpStatus:
+      return "掲示板がエラー " + std::to_string(failure.status) + " を返しました";
+    case FetchTrouble::Cancelled:
+      return "リストの読込を中止しました";
+    case FetchTrouble::TooLarge:
+      return "リストのページが大きすぎます（" +
+             std::to_string(platform::kFetchSizeLimit / (1024 * 1024)) + "MB超）";
+    case FetchTrouble::Other:
+      break;
+  }
+  return "リストを取得できませんでした";
+}
+
 constexpr int kImageTop = 360;
 constexpr int kImageShown = 12000;
 constexpr int kImageHidden = 15000;
@@ -68,17 +93,45 @@ void FormMain::cmdList_Click() {
 void FormMain::ShowThreadList() {
   // The fetch lets other events run; this run keeps its own address.
   const std::string url = surl;
+  const std::string list_path = Path_Name + "wb1.htm";
+  // The pane shows the list file whatever happens here: a list that was not renewed
+  // must not pass for a fresh one.
+  const auto say_not_renewed = [&](const std::string& cause) {
+    std::error_code ec;
+    c_.textURL.SetText(cause + (std::filesystem::is_regular_file(list_path, ec)
+                                    ? "（前回のリストを表示しています）"
+                                    : "（前回のリストはありません）"));
+  };
   c_.textURL.SetText("しばらくお待ち下さい");
-  std::string page = s_.Inet1.OpenURL(url);
-  c_.textURL.SetText("ヘッダ修正");
-  page = board::CutHeader(page);
-  c_.textURL.SetText("HTML修正");
-  page = board::MakeLinksAbsolute(page, endpoints_.BoardBaseUrl);
-  c_.textURL.SetText("フォント修正");
-  page = board::RemoveSmallTags(page);
-  c_.textURL.SetText("ターゲット修正");
-  page = board::RemoveTargets(page);
-  WriteTextLines(Path_Name + "wb1.htm", {page}, Unmappable::NumericReference);
+  std::string page;
+  try {
+    page = s_.Inet1.OpenURL(url);
+  } catch (const platform::FetchFailure& e) {
+    say_not_renewed(FetchTroubleText(e));
+    throw;
+  } catch (const Failure&) {
+    say_not_renewed("リストを取得できませんでした");
+    throw;
+  }
+  try {
+    c_.textURL.SetText("ヘッダ修正");
+    page = board::CutHeader(page);
+    c_.textURL.SetText("HTML修正");
+    page = board::MakeLinksAbsolute(page, endpoints_.BoardBaseUrl);
+    c_.textURL.SetText("フォント修正");
+    page = board::RemoveSmallTags(page);
+    c_.textURL.SetText("ターゲット修正");
+    page = board::RemoveTargets(page);
+  } catch (const Failure&) {
+    say_not_renewed("リストを書き換えられませんでした");
+    throw;
+  }
+  try {
+    WriteTextLines(list_path, {page}, Unmappable::NumericReference);
+  } catch (const Failure&) {
+    say_not_renewed("リストを保存できませんでした");
+    throw;
+  }
   c_.textURL.SetText("表示したいスレッドをクリックしてください。");
 }
 

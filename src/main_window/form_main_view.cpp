@@ -4,9 +4,11 @@
 
 #include <iostream>
 
+#include "core/failure.h"
 #include "core/text_file.h"
 #include "core/version.h"
 #include "main_window/data_dir.h"
+#include "platform/gtk/nested_wait.h"
 #include "platform/gtk/twips.h"
 #include "platform/local_ip.h"
 
@@ -51,8 +53,13 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   overlay_.set_measure_overlay(viewport_, true);
   set_child(overlay_);
 
-  wb1_ = std::make_unique<platform::gtk::WebKitPane>(gate_);
-  wb2_ = std::make_unique<platform::gtk::WebKitPane>(gate_);
+  // WebKit's own data stays with the program's files, so that a --dir start leaves
+  // nothing behind elsewhere; both panes share it.
+  std::string webkit_data;
+  TryStep([&] { webkit_data = ResolveProgramFolder(folder) + "webkit/"; });
+  web_session_ = std::make_unique<platform::gtk::WebKitSession>(webkit_data, CacheFolder(folder));
+  wb1_ = std::make_unique<platform::gtk::WebKitPane>(gate_, web_session_->get());
+  wb2_ = std::make_unique<platform::gtk::WebKitPane>(gate_, web_session_->get());
   Build();
 
   chk_control_ = std::make_unique<platform::gtk::CheckControl>(chkSaikin_);
@@ -140,11 +147,14 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   button("commandStop").signal_clicked().connect([this] {
     if (gate_.Busy()) {
       services_.fetch.Cancel();
+      services_.clipboard.Cancel();
       form_->commandStop_Click();
       return;
     }
     gate_.Post([this] { form_->commandStop_Click(); });
   });
+  // Clicks stay possible meanwhile (読込中止 ends the wait), so "progress", not "wait".
+  platform::gtk::WaitingChanged().connect(sigc::mem_fun(*this, &FormMainView::ShowWaiting));
   entry("textLast_Access").signal_changed().connect([this] {
     MarkDateBox();
     gate_.Post([this] { form_->textLast_Access_Change(); });
@@ -344,6 +354,13 @@ void FormMainView::MarkDateBox() {
     box.add_css_class("error");
     box.set_tooltip_text("2001/01/01 の形で入力してください");
   }
+}
+
+void FormMainView::ShowWaiting(bool waiting) {
+  if (waiting)
+    set_cursor("progress");
+  else
+    set_cursor(Glib::RefPtr<Gdk::Cursor>());
 }
 
 void FormMainView::TellUser(const std::string& message, bool offer_quit) {

@@ -15,6 +15,7 @@
 #include "platform/gtk/glib_timer.h"
 #include "platform/gtk/gtk_controls.h"
 #include "platform/gtk/webkit_pane.h"
+#include "platform/gtk/webkit_session.h"
 
 namespace nobaru::main_window {
 
@@ -68,6 +69,8 @@ class FormMainView : public Gtk::ApplicationWindow {
   void CloseNow();
   void MarkDateBox();
   void TellUser(const std::string& message, bool offer_quit = false);
+  // The busy cursor while a handler waits on the board or the clipboard.
+  void ShowWaiting(bool waiting);
   bool OnCloseRequest();
 
   platform::gtk::DesktopServices& services_;
@@ -93,6 +96,7 @@ class FormMainView : public Gtk::ApplicationWindow {
   std::array<Gtk::Box, kRoomCount> markers_, indicators_;
   std::array<Gtk::Picture, kRoomCount> images_;
 
+  std::unique_ptr<platform::gtk::WebKitSession> web_session_;  // outlives the panes
   std::unique_ptr<platform::gtk::WebKitPane> wb1_, wb2_;
   std::unique_ptr<platform::gtk::GlibTimer> Timer1_, timUpdate_;
 

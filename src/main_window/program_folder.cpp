@@ -28,4 +28,11 @@ std::string ResolveProgramFolder(const FolderChoice& choice) {
   return WithTrailingSlash(choice.home) + ".local/share/nobaru/";
 }
 
+std::string CacheFolder(const FolderChoice& choice) {
+  if (!choice.xdg_cache_home.empty() && choice.xdg_cache_home.front() == '/')
+    return WithTrailingSlash(choice.xdg_cache_home) + "nobaru/";
+  if (choice.home.empty()) return "";
+  return WithTrailingSlash(choice.home) + ".cache/nobaru/";
+}
+
 }  // namespace nobaru::main_window

@@ -12,9 +12,14 @@ struct FolderChoice {
   std::string executable_dir;  // empty when unknown
   std::string xdg_data_home;   // empty when unset
   std::string home;
+  std::string xdg_cache_home = {};  // empty when unset
 };
 
 std::string ResolveProgramFolder(const FolderChoice& choice);
+
+// Where the panes keep their cache: $XDG_CACHE_HOME/nobaru/, else ~/.cache/nobaru/;
+// empty when neither is known. Ends in "/".
+std::string CacheFolder(const FolderChoice& choice);
 
 // Appends "/" unless the text already ends in one.
 std::string WithTrailingSlash(std::string folder);

@@ -1,16 +1,43 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "core/failure.h"
+
 namespace nobaru::platform {
+
+// Why a fetch failed, so that a window can tell its user in its own words.
+enum class FetchTrouble {
+  Other,       // not a web address, a broken answer, TLS trouble
+  NoAnswer,    // nobody listens there, the host is unknown or the network is down
+  TimedOut,    // no complete answer before the deadline
+  HttpStatus,  // the server answered with a status outside 200-299
+  Cancelled,   // 読込中止, or the program is closing
+  TooLarge,    // the page passed kFetchSizeLimit
+};
+
+// A page larger than this is no board page: the fetch stops once this many bytes
+// have arrived.
+inline constexpr std::size_t kFetchSizeLimit = 16u * 1024u * 1024u;
+
+class FetchFailure : public Failure {
+ public:
+  FetchFailure(FetchTrouble trouble, const std::string& what, unsigned status = 0)
+      : Failure(what), trouble(trouble), status(status) {}
+  FetchTrouble trouble;
+  unsigned status;  // the HTTP status, for HttpStatus
+};
 
 // How a background fetch ended: the body, or a technical description of the failure.
 struct FetchResult {
   bool ok = false;
   std::string body;     // decoded from CP932, when ok
   std::string failure;  // when not ok
+  FetchTrouble trouble = FetchTrouble::Other;
+  unsigned status = 0;  // the HTTP status, for HttpStatus
 };
 
 // A background fetch under way. Cancelling it, or destroying the handle, ends the fetch
@@ -22,9 +49,9 @@ class BackgroundFetch {
 };
 
 // A blocking page fetch. OpenURL returns the body decoded from CP932 (bad bytes become
-// U+FFFD) or throws Failure on a network error, a status outside 200-299, the 20 s
-// deadline, or Cancel. While it waits the window keeps repainting and other events
-// queue at the event gate.
+// U+FFFD) or throws FetchFailure on a network error, a status outside 200-299, the 20 s
+// deadline, a page larger than kFetchSizeLimit, or Cancel. While it waits the window keeps
+// repainting and other events queue at the event gate.
 class HttpFetch {
  public:
   virtual ~HttpFetch() = default;

@@ -122,14 +122,17 @@ class Pane : public platform::BrowserPane {
   std::vector<std::pair<std::string, std::string>> marked;  // (page path, marks) per call
 };
 
-// Answers from a table; an address without an entry fails like an unreachable host.
+// Answers from a table; an address without an entry fails as `trouble` says (by default
+// like an unreachable host).
 class Fetch : public platform::HttpFetch {
  public:
   std::string OpenURL(const std::string& url) override {
     requests.push_back(url);
     if (during_wait) during_wait();
     const auto it = pages.find(url);
-    if (it == pages.end()) throw Failure("no answer from " + url);
+    if (it == pages.end())
+      throw platform::FetchFailure(trouble, "no answer from " + url,
+                                   trouble == platform::FetchTrouble::HttpStatus ? status : 0);
     return it->second;
   }
   void Cancel() override { ++cancels; }
@@ -157,10 +160,12 @@ class Fetch : public platform::HttpFetch {
       platform::FetchResult result;
       const auto it = pages.find(pending->url);
       result.ok = it != pages.end();
-      if (result.ok)
+      if (result.ok) {
         result.body = it->second;
-      else
+      } else {
         result.failure = "no answer from " + pending->url;
+        result.trouble = trouble;
+      }
       auto done = std::move(pending->done);
       pending->done = nullptr;
       done(result);
@@ -177,6 +182,8 @@ class Fetch : public platform::HttpFetch {
   std::map<std::string, std::string> pages;
   std::vector<std::string> requests;
   std::function<void()> during_wait;  // what happens while the fetch waits
+  platform::FetchTrouble trouble = platform::FetchTrouble::NoAnswer;
+  unsigned status = 500;  // for HttpStatus
   int cancels = 0;
   int background_cancels = 0;
 

@@ -98,40 +98,79 @@ TEST_F(MainWindow, ListsARoomAndOpensAThreadFromTheList) {
   EXPECT_TRUE(WaitUntil([&] { return Loaded(ListUri()); }, kLoad));
 }
 
-TEST_F(MainWindow, AFailingOrHangingBoardKeepsThePreviousListAndTheWindowAlive) {
+TEST_F(MainWindow, AFailingOrHangingBoardKeepsThePreviousListAndSaysWhy) {
   view_->chkSaikin().set_active(false);
   ListAndWait();
   const std::string before = ReadFileBytes(dir_ + "wb1.htm");
+  const std::string kept = "（前回のリストを表示しています）";
 
   board_->Control("/control/status?code=500");
   ListAndWait();
   EXPECT_EQ(ReadFileBytes(dir_ + "wb1.htm"), before);
-  EXPECT_EQ(Text("textURL"), "しばらくお待ち下さい");
+  EXPECT_EQ(Text("textURL"), "掲示板がエラー 500 を返しました" + kept);
 
-  // A board that never answers: the window keeps running while the list waits, and
-  // 読込中止 ends the wait. A click runs its handler at once, so it is made from the loop.
+  board_->Control("/control/status?code=hang");
+  services_.fetch.SetDeadline(1500ms);
+  ListAndWait();
+  services_.fetch.SetDeadline(20s);
+  EXPECT_EQ(Text("textURL"), "掲示板から応答がありません" + kept);
+
+  // A page past the size limit (made small here) never reaches the list file.
+  board_->Control("/control/status?code=ok");
+  services_.fetch.SetSizeLimit(1000);
+  ListAndWait();
+  services_.fetch.SetSizeLimit(platform::kFetchSizeLimit);
+  EXPECT_EQ(Text("textURL"), "リストのページが大きすぎます（16MB超）" + kept);
+  EXPECT_EQ(ReadFileBytes(dir_ + "wb1.htm"), before);
+
+  // A board that never answers: the window keeps running while the list waits, shows it
+  // is busy, and 読込中止 ends the wait. A click runs its handler at once, so it is made
+  // from the loop.
   board_->Control("/control/status?code=hang");
   wb1_loads_.clear();
   int ticks = 0, ticks_at_stop = 0;
   bool busy_at_stop = false;
+  std::string cursor_at_stop;
   auto ticker = Glib::signal_timeout().connect([&] { return ++ticks, true; }, 50);
   Glib::signal_idle().connect_once([&] { Click("cmdList"); });
   Glib::signal_timeout().connect_once(
       [&] {
         busy_at_stop = platform::ProgramGate().Busy();
         ticks_at_stop = ticks;
+        if (auto cursor = view_->get_cursor()) cursor_at_stop = cursor->get_name();
         Click("commandStop");
       },
       1500);
   EXPECT_TRUE(WaitUntil([&] { return Loaded(ListUri()); }, kLoad));
   ticker.disconnect();
   EXPECT_TRUE(busy_at_stop) << "the list was still waiting for the board";
+  EXPECT_EQ(cursor_at_stop, "progress");
+  EXPECT_FALSE(view_->get_cursor()) << "the cursor is itself again";
   // A blocked loop could not tick at all; how often a running one ticks depends on the
   // machine's load.
   EXPECT_GT(ticks_at_stop, 2) << "the main loop kept running during the fetch";
   EXPECT_FALSE(platform::ProgramGate().Busy());
   EXPECT_EQ(ReadFileBytes(dir_ + "wb1.htm"), before);
+  EXPECT_EQ(Text("textURL"), "リストの読込を中止しました" + kept);
   board_->Control("/control/status?code=ok");
+}
+
+// A suite of its own: it stops its board (and starts another for the tidying up).
+class BoardStopped : public MainWindow {};
+
+TEST_F(BoardStopped, TheListSaysSoAndKeepsThePreviousOne) {
+  view_->chkSaikin().set_active(false);
+  ListAndWait();
+  const std::string before = ReadFileBytes(dir_ + "wb1.htm");
+  board_->Stop();
+  wb1_loads_.clear();
+  Click("cmdList");
+  ASSERT_TRUE(WaitUntil([&] { return Loaded(ListUri()); }, kLoad))
+      << "reported: " << ::testing::PrintToString(wb1_loads_)
+      << ", in view: " << view_->wb1().LocationURL();
+  EXPECT_EQ(ReadFileBytes(dir_ + "wb1.htm"), before);
+  EXPECT_EQ(Text("textURL"), "掲示板に接続できません（前回のリストを表示しています）");
+  board_ = std::make_unique<nobaru::testing::BoardProcess>();  // for the fixture's tidying up
 }
 
 TEST_F(MainWindow, ClosingWritesTheSettingsWithTheTimeOfClosing) {

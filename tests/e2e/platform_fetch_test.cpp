@@ -2,9 +2,17 @@
 #include <glibmm/main.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <functional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/failure.h"
@@ -37,10 +45,73 @@ class FetchTest : public ::testing::Test {
     }
   }
 
+  // Why OpenURL failed; nullopt when it returned.
+  static std::optional<FetchTrouble> TroubleOf(SoupHttpFetch& fetch, const std::string& url) {
+    try {
+      fetch.OpenURL(url);
+      return std::nullopt;
+    } catch (const FetchFailure& e) {
+      return e.trouble;
+    }
+  }
+
   static std::unique_ptr<BoardProcess> board_;
 };
 
 std::unique_ptr<BoardProcess> FetchTest::board_;
+
+// A server on a loopback port that answers each request with `size` bytes of "a" and no
+// Content-Length, the end of the page being the end of the connection.
+class StreamingServer {
+ public:
+  explicit StreamingServer(std::vector<std::size_t> sizes) {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener_, 4) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      throw std::runtime_error("no loopback port to serve on");
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this, sizes = std::move(sizes)] {
+      for (std::size_t size : sizes) {
+        const int connection = accept(listener_, nullptr, nullptr);
+        if (connection < 0) return;
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+          const ssize_t n = recv(connection, buffer, sizeof buffer, 0);
+          if (n <= 0) break;
+          request.append(buffer, static_cast<std::size_t>(n));
+        }
+        std::string answer =
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n";
+        answer.append(size, 'a');
+        // The client may hang up early: that ends this answer, not the server.
+        for (std::size_t sent = 0; sent < answer.size();) {
+          const ssize_t n =
+              send(connection, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+          if (n <= 0) break;
+          sent += static_cast<std::size_t>(n);
+        }
+        close(connection);
+      }
+    });
+  }
+  ~StreamingServer() {
+    shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    close(listener_);
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/big.htm"; }
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
 
 TEST_F(FetchTest, DecodesAShiftJisRoomPage) {
   SoupHttpFetch fetch;
@@ -53,29 +124,50 @@ TEST_F(FetchTest, FailsOnAnErrorStatusAndOnARefusedConnection) {
   SoupHttpFetch fetch;
   board_->Control("/control/status?code=500");
   EXPECT_NE(FailureOf(fetch, board_->BoardUrl() + "pelo/").find("500"), std::string::npos);
+  try {
+    fetch.OpenURL(board_->BoardUrl() + "pelo/");
+    ADD_FAILURE() << "a 500 passed";
+  } catch (const FetchFailure& e) {
+    EXPECT_EQ(e.trouble, FetchTrouble::HttpStatus);
+    EXPECT_EQ(e.status, 500u);
+  }
   board_->Control("/control/status?code=ok");
   EXPECT_EQ(FailureOf(fetch, board_->BoardUrl() + "pelo/"), "");
 
   const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/";
-  EXPECT_NE(FailureOf(fetch, closed), "");
-  EXPECT_NE(FailureOf(fetch, "not an address"), "");
+  EXPECT_EQ(TroubleOf(fetch, closed), FetchTrouble::NoAnswer);
+  EXPECT_EQ(TroubleOf(fetch, "not an address"), FetchTrouble::Other);
 }
 
-TEST_F(FetchTest, AHangingServerFailsAtTheDeadlineWhileTheLoopRuns) {
-  board_->Control("/control/status?code=hang");
+// Counted as the bytes arrive, whatever the headers say: a page of exactly the limit
+// passes, one byte more fails, and the fetch after it works.
+TEST_F(FetchTest, APageStopsAtTheSizeLimit) {
+  StreamingServer server({kFetchSizeLimit, kFetchSizeLimit + 1, 10});
   SoupHttpFetch fetch;
-  fetch.SetDeadline(1500ms);
-  int ticks = 0;
-  auto ticker = Glib::signal_timeout().connect(
-      [&] {
-        ++ticks;
-        return true;
-      },
-      100);
-  const std::string failure = FailureOf(fetch, board_->BoardUrl() + "pelo/");
-  ticker.disconnect();
-  EXPECT_NE(failure.find("deadline"), std::string::npos) << failure;
-  EXPECT_GE(ticks, 5) << "the main loop stood still while the fetch waited";
+  EXPECT_EQ(fetch.OpenURL(server.Url()).size(), kFetchSizeLimit);
+  EXPECT_EQ(TroubleOf(fetch, server.Url()), FetchTrouble::TooLarge);
+  EXPECT_EQ(fetch.OpenURL(server.Url()), std::string(10, 'a'));
+}
+
+// Before any answer ("hang") and halfway through the page ("stall").
+TEST_F(FetchTest, AHangingServerFailsAtTheDeadlineWhileTheLoopRuns) {
+  for (const std::string hold : {"hang", "stall"}) {
+    board_->Control("/control/status?code=" + hold);
+    SoupHttpFetch fetch;
+    fetch.SetDeadline(1500ms);
+    int ticks = 0;
+    auto ticker = Glib::signal_timeout().connect(
+        [&] {
+          ++ticks;
+          return true;
+        },
+        100);
+    const std::string failure = FailureOf(fetch, board_->BoardUrl() + "pelo/");
+    ticker.disconnect();
+    EXPECT_NE(failure.find("deadline"), std::string::npos) << hold << ": " << failure;
+    EXPECT_EQ(TroubleOf(fetch, board_->BoardUrl() + "oruki/"), FetchTrouble::TimedOut) << hold;
+    EXPECT_GE(ticks, 5) << hold << ": the main loop stood still while the fetch waited";
+  }
 }
 
 TEST_F(FetchTest, CancelEndsAWaitingFetchAtOnce) {
@@ -87,8 +179,7 @@ TEST_F(FetchTest, CancelEndsAWaitingFetchAtOnce) {
         return false;
       },
       200);
-  const std::string failure = FailureOf(fetch, board_->BoardUrl() + "pelo/");
-  EXPECT_NE(failure.find("cancelled"), std::string::npos) << failure;
+  EXPECT_EQ(TroubleOf(fetch, board_->BoardUrl() + "pelo/"), FetchTrouble::Cancelled);
   fetch.Cancel();  // harmless with nothing under way
   board_->Control("/control/status?code=ok");
   EXPECT_EQ(FailureOf(fetch, board_->BoardUrl() + "pelo/"), "") << "a later fetch still works";
@@ -163,12 +254,23 @@ TEST_F(BackgroundFetchTest, FailuresArriveAsAnswersToo) {
   ASSERT_TRUE(WaitUntil([&] { return error_status.arrived; }, 10s));
   EXPECT_FALSE(error_status.result.ok);
   EXPECT_NE(error_status.result.failure.find("500"), std::string::npos);
+  EXPECT_EQ(error_status.result.trouble, FetchTrouble::HttpStatus);
+  EXPECT_EQ(error_status.result.status, 500u);
 
   board_->Control("/control/status?code=hang");
   auto c = fetch.OpenURLAsync(board_->BoardUrl() + "pelo/", Into(hanging));
   ASSERT_TRUE(WaitUntil([&] { return hanging.arrived; }, 10s));
   EXPECT_FALSE(hanging.result.ok);
   EXPECT_NE(hanging.result.failure.find("deadline"), std::string::npos) << hanging.result.failure;
+  EXPECT_EQ(hanging.result.trouble, FetchTrouble::TimedOut);
+
+  board_->Control("/control/status?code=ok");
+  fetch.SetSizeLimit(1000);  // a room page is larger
+  Answer too_large;
+  auto d = fetch.OpenURLAsync(board_->BoardUrl() + "pelo/", Into(too_large));
+  ASSERT_TRUE(WaitUntil([&] { return too_large.arrived; }, 10s));
+  EXPECT_FALSE(too_large.result.ok);
+  EXPECT_EQ(too_large.result.trouble, FetchTrouble::TooLarge) << too_large.result.failure;
 }
 
 TEST_F(BackgroundFetchTest, ACancelledFetchNeverAnswersAndStopLeavesBackgroundFetchesAlone) {

@@ -52,9 +52,8 @@ class PaneTest : public ::testing::Test {
     pane_ = std::make_unique<WebKitPane>(gate_);
     pane_->NavigateComplete2.connect(
         [this](const std::string& url) { navigations_.push_back(url); });
-    pane_->ProgressChange.connect([this](std::int32_t progress, std::int32_t max) {
-      progress_.emplace_back(progress, max);
-    });
+    pane_->ProgressChange.connect(
+        [this](std::int32_t progress, std::int32_t max) { progress_.emplace_back(progress, max); });
     window_ = std::make_unique<Gtk::Window>();
     window_->set_default_size(640, 480);
     window_->set_child(pane_->Widget());
@@ -139,15 +138,67 @@ TEST_F(PaneTest, ALoadIsReportedOnceWithItsAddressAndProgressEndsAtZero) {
   }
 }
 
+// Runs a script in the pane and returns its value as text ("error: …" when it threw).
+std::string Evaluate(WebKitPane& pane, const std::string& script) {
+  struct Result {
+    bool done = false;
+    std::string value;
+  };
+  auto result = std::make_shared<Result>();  // the answer may come after a timed-out wait
+  webkit_web_view_evaluate_javascript(
+      WEBKIT_WEB_VIEW(pane.Widget().gobj()), script.c_str(), -1, nullptr, nullptr, nullptr,
+      [](GObject* object, GAsyncResult* res, gpointer data) {
+        std::unique_ptr<std::shared_ptr<Result>> holder(
+            static_cast<std::shared_ptr<Result>*>(data));
+        Result& r = **holder;
+        GError* error = nullptr;
+        if (JSCValue* value =
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), res, &error)) {
+          gchar* text = jsc_value_to_string(value);
+          r.value = text;
+          g_free(text);
+          g_object_unref(value);
+        } else {
+          r.value = std::string("error: ") + (error ? error->message : "");
+          g_clear_error(&error);
+        }
+        r.done = true;
+      },
+      new std::shared_ptr<Result>(result));
+  if (!WaitUntil([&] { return result->done; }, kLoad)) return "error: no answer";
+  return result->value;
+}
+
+// The pane shows a Japanese page of its own, reported once with the failed address; its
+// "再読み込み" link tries that address again, as a navigation of its own.
 TEST_F(PaneTest, AFailedLoadIsReportedOnceWithTheFailedAddress) {
   const std::string url =
-      "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/room/wb.htm";
+      "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/room/wb.htm?a=1&b=2";
   pane_->Navigate(url);
   ASSERT_TRUE(WaitForNavigations(1));
   Settle();
   EXPECT_EQ(navigations_, std::vector<std::string>{url});
   EXPECT_EQ(pane_->LocationURL(), url);
   EXPECT_EQ(pane_->LocationName(), "wb.htm");
+  const std::string text = Evaluate(*pane_, "document.body.innerText");
+  EXPECT_NE(text.find("ページを表示できませんでした"), std::string::npos) << text;
+  EXPECT_NE(text.find("接続できません"), std::string::npos) << text;
+  EXPECT_NE(text.find(url), std::string::npos) << "the address, as it was: " << text;
+  EXPECT_EQ(Evaluate(*pane_, "document.getElementById('reload').href"), url);
+  EXPECT_EQ(Rests(), 1u);
+
+  Evaluate(*pane_, "document.getElementById('reload').click()");
+  ASSERT_TRUE(WaitForNavigations(2));
+  Settle();
+  EXPECT_EQ(navigations_, (std::vector<std::string>{url, url}));
+  EXPECT_NE(Evaluate(*pane_, "document.body.innerText").find(url), std::string::npos);
+
+  const std::string missing = dir_ + "/wb1.htm";  // a list never written
+  pane_->Navigate(missing);
+  ASSERT_TRUE(WaitForNavigations(3));
+  EXPECT_EQ(navigations_.back(), FileUri(missing));
+  EXPECT_NE(Evaluate(*pane_, "document.body.innerText").find("ファイルが見つかりません"),
+            std::string::npos);
 }
 
 // The list command's sequence: a page under way, then at once the local list. Only the

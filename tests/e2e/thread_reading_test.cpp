@@ -184,8 +184,10 @@ TEST_F(ThreadReading, ListingAgainKeepsTheListsPanesAndRefreshNeverPostsTwice) {
   EXPECT_EQ(CommentPosts(), 1) << board_->Requests();
 
   // A list after a thread, from a slow board: the waiting page has arrived by the time the
-  // list is shown, and still the list's second pane and status text stay.
-  const std::string status_before_list = "しばらくお待ち下さい";
+  // list is shown, and still the list's second pane and status text stay. The board
+  // answers the request it held with 503.
+  const std::string status_before_list =
+      "掲示板がエラー 503 を返しました（前回のリストを表示しています）";
   board_->Control("/control/status?code=hang");
   wb1_loads_.clear();
   wb2_loads_.clear();

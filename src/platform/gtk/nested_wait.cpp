@@ -6,7 +6,32 @@
 
 namespace nobaru::platform::gtk {
 
+namespace {
+
+// Waits nest (the stop command runs past the gate); only the outermost one is told.
+int waits_running = 0;
+
+struct WaitingScope {
+  WaitingScope() {
+    if (waits_running++ == 0) WaitingChanged().emit(true);
+  }
+  ~WaitingScope() {
+    if (--waits_running == 0) WaitingChanged().emit(false);
+  }
+  WaitingScope(const WaitingScope&) = delete;
+  WaitingScope& operator=(const WaitingScope&) = delete;
+};
+
+}  // namespace
+
+sigc::signal<void(bool)>& WaitingChanged() {
+  static sigc::signal<void(bool)> signal;
+  return signal;
+}
+
 bool NestedWait::Run(std::chrono::milliseconds timeout) {
+  if (finished_) return true;
+  WaitingScope waiting;
   return WaitUntil([this] { return finished_; }, timeout);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sigc++/signal.h>
+
 #include <chrono>
 #include <functional>
 #include <vector>
@@ -25,6 +27,10 @@ class NestedWait {
  private:
   bool finished_ = false;
 };
+
+// Emits true when a first NestedWait begins (a handler waits on a fetch or the
+// clipboard) and false when the last one has ended, so that a window can show it is busy.
+sigc::signal<void(bool)>& WaitingChanged();
 
 // Runs the default main context until `condition` holds or the timeout passes; returns
 // whether it holds. For code (and tests) that wait on events rather than on one callback.

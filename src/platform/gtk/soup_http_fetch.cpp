@@ -3,7 +3,9 @@
 #include <libsoup/soup.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "core/cp932.h"
 #include "core/failure.h"
@@ -13,101 +15,205 @@ namespace nobaru::platform::gtk {
 
 namespace {
 
-// Lives until both the waiter and libsoup's callback are done with it: after a
-// deadline the callback still arrives, later, with the cancellation.
-struct Request {
-  NestedWait wait;
-  GBytes* body = nullptr;
-  GError* error = nullptr;
-  bool abandoned = false;
+constexpr gsize kChunkSize = 64 * 1024;
 
-  ~Request() {
-    if (body) g_bytes_unref(body);
+// One GET from its sending to its last byte. The body is read chunk by chunk, so that a
+// page too large is stopped as soon as it passes the limit rather than after it has all
+// arrived. Shared by the one waiting for it and libsoup's callbacks: after a deadline or
+// a cancel the callbacks still arrive, later.
+struct Transfer {
+  std::string url;
+  SoupMessage* message = nullptr;
+  GCancellable* cancellable = nullptr;
+  GInputStream* stream = nullptr;
+  std::size_t limit = kFetchSizeLimit;
+  std::string bytes;
+  GError* error = nullptr;
+  bool too_large = false;
+  bool timed_out = false;
+  bool reading = false;  // a read is under way on the stream
+  bool finished = false;
+  std::function<void()> on_finished;  // runs once, at the end
+
+  ~Transfer() {
+    if (stream) g_object_unref(stream);
+    if (message) g_object_unref(message);
+    if (cancellable) g_object_unref(cancellable);
     if (error) g_error_free(error);
   }
 };
+using TransferPtr = std::shared_ptr<Transfer>;
 
-void OnSendAndRead(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<std::shared_ptr<Request>> holder(static_cast<std::shared_ptr<Request>*>(data));
-  Request& request = **holder;
-  request.body = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &request.error);
-  if (!request.abandoned) request.wait.Finish();
+// What the callbacks hold: one reference to the transfer each.
+TransferPtr* Hold(const TransferPtr& transfer) { return new TransferPtr(transfer); }
+TransferPtr Release(gpointer data) {
+  std::unique_ptr<TransferPtr> holder(static_cast<TransferPtr*>(data));
+  return *holder;
 }
 
-// What the caller gets to read in a Failure: the address and a technical cause.
+void Finish(const TransferPtr& t, bool at_end) {
+  if (t->finished) return;
+  t->finished = true;
+  // Ends what is still under way. A stream closed before its end would otherwise wait
+  // for the rest of the answer, which may never come; the cancel drops the connection.
+  if (!at_end) g_cancellable_cancel(t->cancellable);
+  // With a read under way the stream cannot close yet; the end of that read closes it.
+  if (t->stream && !t->reading)
+    g_input_stream_close_async(t->stream, G_PRIORITY_DEFAULT, nullptr, nullptr, nullptr);
+  if (auto done = std::exchange(t->on_finished, nullptr)) done();
+}
+
+void ReadNext(const TransferPtr& t);
+
+void OnRead(GObject* source, GAsyncResult* result, gpointer data) {
+  TransferPtr t = Release(data);
+  t->reading = false;
+  GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result,
+                                                   t->finished ? nullptr : &t->error);
+  const gsize size = chunk ? g_bytes_get_size(chunk) : 0;
+  if (chunk && size > 0 && !t->finished) {
+    // Counted as it arrives: a page never grows past the limit in memory.
+    if (t->bytes.size() + size > t->limit) {
+      t->too_large = true;
+    } else {
+      const auto* bytes = static_cast<const char*>(g_bytes_get_data(chunk, nullptr));
+      t->bytes.append(bytes, size);
+    }
+  }
+  if (chunk) g_bytes_unref(chunk);
+  if (t->finished) {
+    g_input_stream_close_async(t->stream, G_PRIORITY_DEFAULT, nullptr, nullptr, nullptr);
+    return;
+  }
+  if (!chunk || t->too_large) return Finish(t, false);
+  if (size == 0) return Finish(t, true);
+  ReadNext(t);
+}
+
+void ReadNext(const TransferPtr& t) {
+  t->reading = true;
+  g_input_stream_read_bytes_async(t->stream, kChunkSize, G_PRIORITY_DEFAULT, t->cancellable, OnRead,
+                                  Hold(t));
+}
+
+void OnSent(GObject* source, GAsyncResult* result, gpointer data) {
+  TransferPtr t = Release(data);
+  GInputStream* stream =
+      soup_session_send_finish(SOUP_SESSION(source), result, t->finished ? nullptr : &t->error);
+  if (t->finished) {
+    if (stream) {
+      g_input_stream_close_async(stream, G_PRIORITY_DEFAULT, nullptr, nullptr, nullptr);
+      g_object_unref(stream);
+    }
+    return;
+  }
+  t->stream = stream;
+  if (!stream) return Finish(t, false);
+  const unsigned status = soup_message_get_status(t->message);
+  // An error page is not wanted, only its status.
+  if (status < 200 || status > 299) return Finish(t, false);
+  ReadNext(t);
+}
+
+void Begin(SoupSession* session, const TransferPtr& t) {
+  soup_session_send_async(session, t->message, G_PRIORITY_DEFAULT, t->cancellable, OnSent, Hold(t));
+}
+
+// What the caller gets to read in a failure: the address and a technical cause.
 std::string Describe(const std::string& url, const std::string& cause) {
   return "fetch of " + url + " failed: " + cause;
 }
 
-// A GET for an http or https address; throws Failure for anything else.
+// A GET for an http or https address; throws FetchFailure for anything else.
 SoupMessage* NewGet(const std::string& url) {
   GError* parse_error = nullptr;
   GUri* uri = g_uri_parse(url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), &parse_error);
   if (!uri) {
     std::string cause = parse_error ? parse_error->message : "invalid address";
     g_clear_error(&parse_error);
-    throw Failure(Describe(url, cause));
+    throw FetchFailure(FetchTrouble::Other, Describe(url, cause));
   }
   const char* scheme = g_uri_get_scheme(uri);
   const bool web = scheme && (g_ascii_strcasecmp(scheme, "http") == 0 ||
                               g_ascii_strcasecmp(scheme, "https") == 0);
   SoupMessage* message = web ? soup_message_new_from_uri(SOUP_METHOD_GET, uri) : nullptr;
   g_uri_unref(uri);
-  if (!message) throw Failure(Describe(url, "not an http or https address"));
+  if (!message)
+    throw FetchFailure(FetchTrouble::Other, Describe(url, "not an http or https address"));
   return message;
 }
 
-// The answer to a finished request, by the rules both kinds of fetch share.
-FetchResult ResultOf(const std::string& url, SoupMessage* message, GBytes* body,
-                     const GError* error, bool timed_out) {
+// Nobody to talk to: the connection could not even be made.
+bool Unreachable(const GError* error) {
+  if (error->domain == G_RESOLVER_ERROR) return true;
+  if (error->domain != G_IO_ERROR) return false;
+  switch (error->code) {
+    case G_IO_ERROR_CONNECTION_REFUSED:
+    case G_IO_ERROR_HOST_NOT_FOUND:
+    case G_IO_ERROR_HOST_UNREACHABLE:
+    case G_IO_ERROR_NETWORK_UNREACHABLE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+FetchResult Failed(FetchTrouble trouble, const std::string& url, const std::string& cause,
+                   unsigned status = 0) {
   FetchResult result;
-  if (timed_out) {
-    result.failure = Describe(url, "no answer within the deadline");
-    return result;
-  }
+  result.trouble = trouble;
+  result.failure = Describe(url, cause);
+  result.status = status;
+  return result;
+}
+
+// The answer to a finished transfer, by the rules both kinds of fetch share.
+FetchResult ResultOf(const Transfer& t) {
+  if (t.too_large)
+    return Failed(FetchTrouble::TooLarge, t.url,
+                  "the page is larger than " + std::to_string(t.limit) + " bytes");
+  if (t.timed_out) return Failed(FetchTrouble::TimedOut, t.url, "no answer within the deadline");
+  const GError* error = t.error;
   if (error) {
-    result.failure =
-        Describe(url, g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ? "cancelled"
-                                                                               : error->message);
-    return result;
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+      return Failed(FetchTrouble::Cancelled, t.url, "cancelled");
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT))
+      return Failed(FetchTrouble::TimedOut, t.url, error->message);
+    return Failed(Unreachable(error) ? FetchTrouble::NoAnswer : FetchTrouble::Other, t.url,
+                  error->message);
   }
-  const unsigned status = soup_message_get_status(message);
+  const unsigned status = soup_message_get_status(t.message);
   if (status < 200 || status > 299) {
-    const char* reason = soup_message_get_reason_phrase(message);
-    result.failure = Describe(url, "HTTP status " + std::to_string(status) +
-                                       (reason && *reason ? std::string(" ") + reason : ""));
-    return result;
+    const char* reason = soup_message_get_reason_phrase(t.message);
+    return Failed(FetchTrouble::HttpStatus, t.url,
+                  "HTTP status " + std::to_string(status) +
+                      (reason && *reason ? std::string(" ") + reason : ""),
+                  status);
   }
-  gsize size = 0;
-  const auto* data = static_cast<const char*>(body ? g_bytes_get_data(body, &size) : nullptr);
+  FetchResult result;
   result.ok = true;
-  result.body = Cp932ToUtf8(std::string_view(data ? data : "", size));
+  result.body = Cp932ToUtf8(t.bytes);
   return result;
 }
 
 }  // namespace
 
-// One background fetch. Shared by the handle, libsoup's callback, the deadline and the
+// One background fetch. Shared by the handle, the transfer's end, the deadline and the
 // event that delivers the answer, so whichever comes last frees it.
 struct BackgroundRequest {
-  std::string url;
-  SoupMessage* message = nullptr;
-  GCancellable* cancellable = g_cancellable_new();
+  TransferPtr transfer = std::make_shared<Transfer>();
   guint deadline_source = 0;
-  bool timed_out = false;
   bool cancelled = false;  // the answer is no longer wanted
   std::function<void(const FetchResult&)> done;
 
   void Cancel() {
     cancelled = true;
     done = nullptr;
-    g_cancellable_cancel(cancellable);
+    g_cancellable_cancel(transfer->cancellable);
   }
 
   ~BackgroundRequest() {
     if (deadline_source) g_source_remove(deadline_source);
-    if (message) g_object_unref(message);
-    g_object_unref(cancellable);
   }
 };
 
@@ -124,12 +230,6 @@ class SoupBackgroundFetch : public BackgroundFetch {
   std::shared_ptr<BackgroundRequest> request_;
 };
 
-struct Delivery {
-  std::shared_ptr<BackgroundRequest> request;
-  EventGate* gate;
-  std::string failure;  // for an address that could not even be sent
-};
-
 // The answer, as an event of its own; dropped when it is no longer wanted by then.
 void Deliver(EventGate& gate, std::shared_ptr<BackgroundRequest> request, FetchResult result) {
   if (request->cancelled) return;
@@ -142,21 +242,11 @@ void Deliver(EventGate& gate, std::shared_ptr<BackgroundRequest> request, FetchR
   });
 }
 
-void OnBackgroundSendAndRead(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
-  BackgroundRequest& request = *delivery->request;
-  GError* error = nullptr;
-  GBytes* body = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &error);
-  if (request.deadline_source) {
-    g_source_remove(request.deadline_source);
-    request.deadline_source = 0;
-  }
-  if (!request.cancelled)
-    Deliver(*delivery->gate, delivery->request,
-            ResultOf(request.url, request.message, body, error, request.timed_out));
-  if (body) g_bytes_unref(body);
-  if (error) g_error_free(error);
-}
+struct Delivery {
+  std::shared_ptr<BackgroundRequest> request;
+  EventGate* gate;
+  FetchResult failed;  // for an address that could not even be sent
+};
 
 }  // namespace
 
@@ -173,21 +263,22 @@ SoupHttpFetch::~SoupHttpFetch() {
 }
 
 std::string SoupHttpFetch::OpenURL(const std::string& url) {
-  SoupMessage* message = NewGet(url);
-  auto request = std::make_shared<Request>();
-  GCancellable* cancellable = pending_.Begin();
-  soup_session_send_and_read_async(session_, message, G_PRIORITY_DEFAULT, cancellable,
-                                   OnSendAndRead, new std::shared_ptr<Request>(request));
-  bool done = request->wait.Run(deadline_);
-  if (!done) {
-    g_cancellable_cancel(cancellable);
-    request->abandoned = true;
+  auto t = std::make_shared<Transfer>();
+  t->url = url;
+  t->message = NewGet(url);
+  t->limit = size_limit_;
+  t->cancellable = g_object_ref(pending_.Begin());
+  auto wait = std::make_shared<NestedWait>();
+  t->on_finished = [wait] { wait->Finish(); };
+  Begin(session_, t);
+  if (!wait->Run(deadline_)) {
+    t->timed_out = true;
+    Finish(t, false);
   }
-  pending_.End(cancellable);
+  pending_.End(t->cancellable);
 
-  FetchResult result = ResultOf(url, message, request->body, request->error, !done);
-  g_object_unref(message);
-  if (!result.ok) throw Failure(result.failure);
+  FetchResult result = ResultOf(*t);
+  if (!result.ok) throw FetchFailure(result.trouble, result.failure, result.status);
   return std::move(result.body);
 }
 
@@ -196,43 +287,55 @@ void SoupHttpFetch::Cancel() { pending_.CancelAll(); }
 std::unique_ptr<BackgroundFetch> SoupHttpFetch::OpenURLAsync(
     const std::string& url, std::function<void(const FetchResult&)> done) {
   auto request = std::make_shared<BackgroundRequest>();
-  request->url = url;
+  Transfer& t = *request->transfer;
+  t.url = url;
+  t.limit = size_limit_;
+  t.cancellable = g_cancellable_new();
   request->done = std::move(done);
   std::erase_if(background_, [](const auto& weak) { return weak.expired(); });
   background_.push_back(request);
 
   try {
-    request->message = NewGet(url);
-  } catch (const Failure& e) {
+    t.message = NewGet(url);
+  } catch (const FetchFailure& e) {
     // Still later and on its own, as every answer comes.
-    auto* delivery = new Delivery{request, &gate_, e.what()};
+    FetchResult failed;
+    failed.failure = e.what();
+    failed.trouble = e.trouble;
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
-          const Delivery& d = *static_cast<Delivery*>(data);
-          FetchResult failed;
-          failed.failure = d.failure;
-          Deliver(*d.gate, d.request, std::move(failed));
+          Delivery& d = *static_cast<Delivery*>(data);
+          Deliver(*d.gate, d.request, std::move(d.failed));
           return G_SOURCE_REMOVE;
         },
-        delivery, [](gpointer data) { delete static_cast<Delivery*>(data); });
+        new Delivery{request, &gate_, std::move(failed)},
+        [](gpointer data) { delete static_cast<Delivery*>(data); });
     return std::make_unique<SoupBackgroundFetch>(request);
   }
 
-  // The deadline only cancels; libsoup's callback then reports the request as timed out.
+  // The deadline only ends the transfer; the end then reports it as timed out.
   request->deadline_source = g_timeout_add_full(
       G_PRIORITY_DEFAULT, static_cast<guint>(std::max<long long>(0, deadline_.count())),
       [](gpointer data) -> gboolean {
         auto& r = *static_cast<BackgroundRequest*>(data);
         r.deadline_source = 0;
-        r.timed_out = true;
-        g_cancellable_cancel(r.cancellable);
+        r.transfer->timed_out = true;
+        Finish(r.transfer, false);
         return G_SOURCE_REMOVE;
       },
       request.get(), nullptr);
-  soup_session_send_and_read_async(session_, request->message, G_PRIORITY_DEFAULT,
-                                   request->cancellable, OnBackgroundSendAndRead,
-                                   new Delivery{request, &gate_, {}});
+  // Weak: a request dropped by its handle ends without delivering anything.
+  t.on_finished = [weak = std::weak_ptr<BackgroundRequest>(request), gate = &gate_] {
+    auto r = weak.lock();
+    if (!r) return;
+    if (r->deadline_source) {
+      g_source_remove(r->deadline_source);
+      r->deadline_source = 0;
+    }
+    if (!r->cancelled) Deliver(*gate, r, ResultOf(*r->transfer));
+  };
+  Begin(session_, request->transfer);
   return std::make_unique<SoupBackgroundFetch>(request);
 }
 

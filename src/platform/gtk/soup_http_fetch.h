@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,11 +34,14 @@ class SoupHttpFetch : public HttpFetch {
 
   // The bound on a whole request, 20 s unless a test shortens it.
   void SetDeadline(std::chrono::milliseconds deadline) { deadline_ = deadline; }
+  // The largest page, kFetchSizeLimit unless a test makes it smaller.
+  void SetSizeLimit(std::size_t bytes) { size_limit_ = bytes; }
 
  private:
   EventGate& gate_;
   SoupSession* session_;
   std::chrono::milliseconds deadline_{20000};
+  std::size_t size_limit_ = kFetchSizeLimit;
   PendingOperations pending_;
   std::vector<std::weak_ptr<BackgroundRequest>> background_;
 };

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/failure.h"
+#include "platform/gtk/pane_error_page.h"
 
 namespace nobaru::platform::gtk {
 
@@ -89,12 +90,18 @@ struct PaneSignals {
     pane.PostRest();
   }
 
-  static gboolean LoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+  static gboolean LoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error,
                              gpointer data) {
     auto& pane = *static_cast<WebKitPane*>(data);
     if (pane.load_) pane.load_->ended = true;
-    if (!LeavesNoErrorPage(error)) pane.error_page_due_ = uri ? uri : "";
-    return FALSE;  // WebKit shows its own error page
+    if (LeavesNoErrorPage(error)) return FALSE;
+    const std::string failed = uri ? uri : "";
+    pane.error_page_due_ = failed;
+    // Our own page in place of WebKit's English one, loaded as WebKit loads its own: the
+    // next load, reported as the failed address.
+    webkit_web_view_load_alternate_html(view, PaneErrorPage(failed, error).c_str(), failed.c_str(),
+                                        nullptr);
+    return TRUE;
   }
 
   static void Progress(WebKitWebView* view, GParamSpec*, gpointer data) {
@@ -131,9 +138,10 @@ struct PaneSignals {
   }
 };
 
-WebKitPane::WebKitPane(EventGate& gate) : gate_(gate) {
+WebKitPane::WebKitPane(EventGate& gate, WebKitNetworkSession* session) : gate_(gate) {
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session",
-                                       webkit_network_session_get_default(), nullptr));
+                                       session ? session : webkit_network_session_get_default(),
+                                       nullptr));
   g_object_ref_sink(view_);
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   // Board pages and local files without a charset declaration are Shift_JIS.

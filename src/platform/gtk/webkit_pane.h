@@ -10,6 +10,7 @@
 #include "platform/event_gate.h"
 
 typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitNetworkSession WebKitNetworkSession;
 
 namespace Gtk {
 class Widget;
@@ -17,11 +18,11 @@ class Widget;
 
 namespace nobaru::platform::gtk {
 
-// BrowserPane on a WebKitWebView. Every pane of the program shares WebKit's default
-// network session, so cookies and the cache are common to all of them.
+// BrowserPane on a WebKitWebView. Panes given the same network session share cookies,
+// storage and the cache; without one a pane uses WebKit's default session.
 class WebKitPane : public BrowserPane {
  public:
-  explicit WebKitPane(EventGate& gate);
+  explicit WebKitPane(EventGate& gate, WebKitNetworkSession* session = nullptr);
   ~WebKitPane() override;
   WebKitPane(const WebKitPane&) = delete;
   WebKitPane& operator=(const WebKitPane&) = delete;

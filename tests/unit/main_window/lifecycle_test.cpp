@@ -152,5 +152,17 @@ TEST(ProgramFolder, Choice) {
   fs::remove_all(portable);
 }
 
+TEST(ProgramFolder, CacheFolderFollowsXdgCacheHomeAndIgnoresTheProgramFolder) {
+  using main_window::CacheFolder;
+  using main_window::FolderChoice;
+  EXPECT_EQ(CacheFolder(FolderChoice{"/srv/nobaru", "", "/x", "/home/u", "/cache"}),
+            "/cache/nobaru/");
+  EXPECT_EQ(CacheFolder(FolderChoice{"/srv/nobaru", "", "", "/home/u", ""}),
+            "/home/u/.cache/nobaru/");
+  EXPECT_EQ(CacheFolder(FolderChoice{"", "", "", "/home/u/", "relative"}),
+            "/home/u/.cache/nobaru/");
+  EXPECT_EQ(CacheFolder(FolderChoice{"/srv/nobaru", "", "", "", ""}), "");
+}
+
 }  // namespace
 }  // namespace nobaru::testing

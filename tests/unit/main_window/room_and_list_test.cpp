@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <fstream>
 
 #include "core/cp932.h"
@@ -95,17 +96,49 @@ TEST_F(Rooms, ListOfTheRoomPageWhenUnticked) {
   EXPECT_EQ(indicators[kKunedo].fill, IndicatorOff);
 }
 
-TEST_F(Rooms, FailedFetchKeepsThePreviousList) {
+// A list that could not be renewed stays as it was, and the status line says why and
+// that the list in view is the previous one.
+TEST_F(Rooms, AFailedListKeepsThePreviousOneAndSaysWhy) {
+  using platform::FetchTrouble;
+  const struct {
+    FetchTrouble trouble;
+    const char* text;
+  } cases[] = {
+      {FetchTrouble::NoAnswer, "掲示板に接続できません（前回のリストを表示しています）"},
+      {FetchTrouble::TimedOut, "掲示板から応答がありません（前回のリストを表示しています）"},
+      {FetchTrouble::HttpStatus, "掲示板がエラー 503 を返しました（前回のリストを表示しています）"},
+      {FetchTrouble::Cancelled, "リストの読込を中止しました（前回のリストを表示しています）"},
+      {FetchTrouble::TooLarge,
+       "リストのページが大きすぎます（16MB超）（前回のリストを表示しています）"},
+      {FetchTrouble::Other, "リストを取得できませんでした（前回のリストを表示しています）"},
+  };
   chkSaikin.value = 0;
   fetch.pages["http://board.test/kunedo/"] = BoardPage("<p>前回の一覧</p>");
   form->cmdList_Click();
   const std::string before = ReadFileBytes(Folder() + "wb1.htm");
-  fetch.pages.clear();  // the board is down now
+  fetch.pages.clear();  // the board fails from now on
+  fetch.status = 503;
+  for (const auto& c : cases) {
+    fetch.trouble = c.trouble;
+    form->cmdList_Click();
+    EXPECT_EQ(textURL.text, c.text);
+    EXPECT_EQ(ReadFileBytes(Folder() + "wb1.htm"), before);
+    EXPECT_EQ(WB1.LocationURL(), Folder() + "wb1.htm");
+  }
+}
 
+TEST_F(Rooms, AFailedFirstListSaysThereIsNoPreviousOne) {
+  chkSaikin.value = 0;
   form->cmdList_Click();
-  EXPECT_EQ(ReadFileBytes(Folder() + "wb1.htm"), before);
-  EXPECT_EQ(textURL.text, "しばらくお待ち下さい");
-  EXPECT_EQ(WB1.LocationURL(), Folder() + "wb1.htm");
+  EXPECT_EQ(textURL.text, "掲示板に接続できません（前回のリストはありません）");
+}
+
+TEST_F(Rooms, AListThatCannotBeSavedIsNotShownAsFresh) {
+  chkSaikin.value = 0;
+  fetch.pages["http://board.test/kunedo/"] = BoardPage("<p>一覧</p>");
+  std::filesystem::create_directory(Folder() + "wb1.htm");  // no file can be written there
+  form->cmdList_Click();
+  EXPECT_EQ(textURL.text, "リストを保存できませんでした（前回のリストはありません）");
 }
 
 TEST_F(Rooms, ListWithoutACurrentRoomDoesNotHang) {

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+typedef struct _GError GError;
+
+namespace nobaru::platform::gtk {
+
+// What a pane shows in place of a page that could not be loaded: the cause in plain
+// words, the address, and a "再読み込み" link that tries the address again. UTF-8 HTML
+// without a title, so the pane is still named after the address.
+std::string PaneErrorPage(const std::string& uri, const GError* error);
+
+// The cause of a failed load, in plain Japanese words.
+std::string LoadFailureCause(const GError* error);
+
+}  // namespace nobaru::platform::gtk

@@ -1,0 +1,53 @@
+// WebKit's own data (cookies, storage, media keys) stays in the program folder and its
+// cache under XDG_CACHE_HOME: a start with --dir leaves nothing in XDG_DATA_HOME.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "client_process.h"
+#include "tests/support/board_process.h"
+
+namespace nobaru::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::gtk::WaitUntil;
+
+TEST(WebKitData, StaysInTheProgramFolder) {
+  testing::BoardProcess board;
+  const std::string home = TempFolder("nobaru-home-XXXXXX");
+  const std::string dir = TempFolder("nobaru-dir-XXXXXX");
+  const std::string logs = TempFolder("nobaru-err-XXXXXX");
+  const std::string& sites = board.SitesUrl();
+  const auto env = Environment({
+      {"HOME", home},
+      {"XDG_DATA_HOME", home + "data"},
+      {"XDG_CACHE_HOME", home + "cache"},
+      {"XDG_CONFIG_HOME", home + "config"},
+      {"NOBARU_BOARD_BASE_URL", board.BoardUrl()},
+      {"NOBARU_HOME_SITE_BASE_URL", sites + "home/"},
+      {"NOBARU_HELP_SITE_BASE_URL", sites + "help/"},
+      {"NOBARU_SEARCH_HELP_BASE_URL", sites + "searchhelp/"},
+      {"NOBARU_RADIO_SITE_URL", sites + "radio/"},
+      {"NOBARU_SHOW_SITE_URL", sites + "show/"},
+      {"NOBARU_LIVE_CAM_DIRECTORY_URL", sites + "system/mrcamlink/index.cgi?action=listview"},
+  });
+
+  RunningClient client({NOBARU_CLIENT_BINARY, "--dir", dir}, env, logs + "client");
+  // WebKit makes its folder once its processes run for the panes.
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::is_directory(dir + "webkit"); }, 20s))
+      << client.Stderr();
+  WaitUntil([] { return false; }, 2s);  // the panes' pages arrive meanwhile
+  EXPECT_TRUE(client.Running()) << client.Stderr();
+  EXPECT_EQ(client.Stop(), 0) << client.Stderr();
+  EXPECT_TRUE(std::filesystem::exists(dir + "nobaru.ini"));
+  EXPECT_FALSE(std::filesystem::exists(home + "data/nobaru"));
+  EXPECT_FALSE(std::filesystem::exists(home + ".local/share/nobaru"));
+
+  std::error_code ignored;
+  for (const std::string& folder : {home, dir, logs}) std::filesystem::remove_all(folder, ignored);
+}
+
+}  // namespace
+}  // namespace nobaru::e2e
