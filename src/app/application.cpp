@@ -24,6 +24,10 @@ Application::Application(Endpoints endpoints, main_window::FolderChoice folder,
       services_(platform::ProgramGate()),
       chat_ports_(chat_ports) {
   toolkit_->signal_activate().connect([this] { MakeMainWindow(); });
+  auto show_room = Gio::SimpleAction::create(platform::gtk::GioDesktopNotice::kShowRoomAction,
+                                             Glib::VARIANT_TYPE_INT32);
+  show_room->signal_activate().connect([this](const Glib::VariantBase& t) { ShowRoom(t); });
+  toolkit_->add_action(show_room);
   // The chat reads its name from the main window's folder; it outlives the main window.
   make_chat_ = [this]() -> std::unique_ptr<Gtk::Window> {
     return std::make_unique<chat::FormChatView>(main_ ? main_->form().Path_Name : std::string(),
@@ -55,8 +59,25 @@ void Application::MakeMainWindow() {
   main_ = std::make_unique<main_window::FormMainView>(
       endpoints_, folder_, services_, [this] { ShowSettei(); }, [this] { ShowChat(); });
   toolkit_->add_window(*main_);
+  main_->desktop_notice().SetApplication(toolkit_);
   main_->present();
   if (close_requested_) main_->close();
+}
+
+void Application::ShowRoom(const Glib::VariantBase& target) {
+  // The target can come from any peer on the session bus: only a row of the table counts.
+  if (!target.is_of_type(Glib::VARIANT_TYPE_INT32)) return;
+  const gint32 row = Glib::VariantBase::cast_dynamic<Glib::Variant<gint32>>(target).get();
+  if (row < 0 || row >= static_cast<gint32>(kRoomCount)) return;
+  if (!main_ || main_->Closing()) return;
+  // A window away from the screen has left the toolkit's list; it is back on it now.
+  if (!main_->get_application()) toolkit_->add_window(*main_);
+  main_->present();
+  // As the room's button does.
+  services_.gate.Post([this, row, life = std::weak_ptr<int>(life_)] {
+    if (!life.expired() && main_ && !main_->Closing())
+      main_->form().RoomButton_Click(static_cast<std::size_t>(row));
+  });
 }
 
 void Application::CloseMain() {

@@ -52,6 +52,8 @@ class Application {
   using WindowFactory = std::function<std::unique_ptr<Gtk::Window>()>;
   void ShowSingle(std::unique_ptr<Gtk::Window>& slot, const WindowFactory& make);
   void MakeMainWindow();
+  // A click on a room's desktop notice.
+  void ShowRoom(const Glib::VariantBase& target);
 
   Endpoints endpoints_;
   main_window::FolderChoice folder_;

@@ -15,6 +15,7 @@
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/controls.h"
+#include "platform/desktop_notice.h"
 #include "platform/http_fetch.h"
 
 namespace nobaru::main_window {
@@ -58,6 +59,8 @@ struct FormMainServices {
   std::function<void(const std::string& message)> tell_user;
   // The same, for trouble that makes the program useless, with the offer to quit.
   std::function<void(const std::string& message)> offer_quit;
+  // Notices on the desktop when a room lights while the user is elsewhere; none when null.
+  platform::DesktopNotice* desktop_notice = nullptr;
 };
 
 // Texts the identity falls back to when the settings cannot be read at start-up.
@@ -162,6 +165,10 @@ class FormMain {
   void timUpdate_Answer(std::size_t row, monitor::UpdateSlots slots, unsigned put_out,
                         const DateTime& checked_at, const platform::FetchResult& answer);
   void SaveUpdateLog(const monitor::UpdateSlots& slots);
+  // The monitor has lit room `row`: a notice on the desktop unless the user is here.
+  void NoticeRoomLit(std::size_t row);
+  // WB1 shows the thread list: mark its links from the current room's read log.
+  void MarkThreadList();
   void Timer1_Answer(const platform::FetchResult& answer);
   // The comment form for the open thread, written and shown in WB2; what went wrong is
   // added to `notices` for the status line.

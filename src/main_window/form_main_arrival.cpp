@@ -106,6 +106,9 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
 
   if (!notices.empty())
     c_.textURL.SetText(Joined(notices) + (title_shown && !title.empty() ? "　" + title : ""));
+
+  // The list, shown afresh or come back to: its marks say what is new since.
+  if (url.starts_with("file:") && url.ends_with("/wb1.htm")) MarkThreadList();
 }
 
 void FormMain::MakeCommentForm(std::vector<std::string>& notices) {

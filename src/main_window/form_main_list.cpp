@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <string>
 
+#include "board/read_log.h"
 #include "board/thread_list.h"
+#include "board/unread_marks.h"
 #include "core/failure.h"
 #include "core/text_file.h"
 #include "core/trace.h"
@@ -137,6 +139,30 @@ void FormMain::ShowThreadList() {
   trace::Mark("wb1-written");
   trace::Phase("list-commit");
   c_.textURL.SetText("表示したいスレッドをクリックしてください。");
+}
+
+void FormMain::MarkThreadList() {
+  const int row = FindRoom(para0);
+  if (row < 0 || Path_Name.empty()) return;
+  const std::string list = Path_Name + "wb1.htm";
+  std::string page;
+  try {
+    for (const std::string& line : ReadTextLines(list)) page += line + "\n";
+  } catch (const Failure&) {
+    return;  // no list yet: the pane says so itself
+  }
+  const std::vector<std::string> links = board::LinkAddresses(page);
+  board::ReadLog log;
+  try {
+    log = board::LoadReadLog(Path_Name + ReadLogFile(RoomTable[row]));
+  } catch (const Failure&) {
+    // The list itself shows; only what is new in it cannot be told.
+    c_.textURL.SetText("既読記録を読めず、新着の印を付けられませんでした");
+    return;
+  }
+  const std::vector<board::UnreadMark> marks =
+      board::UnreadMarks(links, log, endpoints_.BoardBaseUrl, para0);
+  TryStep([&] { c_.WB1.MarkLinks(list, board::UnreadMarksJson(links, marks)); });
 }
 
 void FormMain::commandSearch_Click() {

@@ -69,7 +69,11 @@ void FormMain::timUpdate_Answer(std::size_t row, monitor::UpdateSlots slots, uns
   if (print.empty()) print = slots[slot];
   if (slots[slot] != print) {
     // Chosen or listed while the answer was out: that came after this examination.
-    if (put_out == indicator_put_out_[row]) c_.IndicatorShape[row]->SetFillColor(IndicatorOn);
+    if (put_out == indicator_put_out_[row]) {
+      const bool was_lit = c_.IndicatorShape[row]->FillColor() == IndicatorOn;
+      c_.IndicatorShape[row]->SetFillColor(IndicatorOn);
+      if (!was_lit) NoticeRoomLit(row);
+    }
     slots[slot] = print;
   }
   SaveUpdateLog(slots);
@@ -83,6 +87,13 @@ void FormMain::timUpdate_Answer(std::size_t row, monitor::UpdateSlots slots, uns
   if (!checked && !monitor_failing_)
     c_.textURL.SetText("更新告知：" + caption + "の新着を確かめられませんでした");
   monitor_failing_ = !checked;
+}
+
+void FormMain::NoticeRoomLit(std::size_t row) {
+  // One notice until the user has looked at the room; none while the window is in front.
+  if (!s_.desktop_notice || s_.desktop_notice->WindowActive()) return;
+  s_.desktop_notice->NotifyRoom(
+      row, std::string(RoomTable[row].RoomCaption) + "に新しい書き込みがあります");
 }
 
 void FormMain::SaveUpdateLog(const monitor::UpdateSlots& slots) {

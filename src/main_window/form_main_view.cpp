@@ -113,6 +113,7 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
     controls.IndicatorShape[i] = indicator_controls_[i].get();
     controls.RoomImage[i] = image_controls_[i].get();
   }
+  desktop_notice_ = std::make_unique<platform::gtk::GioDesktopNotice>(*this);
   FormMainServices form_services{.Inet1 = services_.fetch,
                                  .clock = services_.clock,
                                  .clipboard = services_.clipboard,
@@ -122,7 +123,8 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
                                  .show_settei = std::move(show_settei),
                                  .show_chat = std::move(show_chat),
                                  .tell_user = [this](const std::string& m) { TellUser(m); },
-                                 .offer_quit = [this](const std::string& m) { TellUser(m, true); }};
+                                 .offer_quit = [this](const std::string& m) { TellUser(m, true); },
+                                 .desktop_notice = desktop_notice_.get()};
   form_ = std::make_unique<FormMain>(controls, std::move(form_services), std::move(endpoints),
                                      std::move(folder));
 

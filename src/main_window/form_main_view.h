@@ -11,6 +11,7 @@
 #include "main_window/form_main_layout.h"
 #include "platform/event_gate.h"
 #include "platform/gtk/desktop_services.h"
+#include "platform/gtk/gio_desktop_notice.h"
 #include "platform/gtk/glib_timer.h"
 #include "platform/gtk/gtk_controls.h"
 #include "platform/gtk/webkit_pane.h"
@@ -30,6 +31,9 @@ class FormMainView : public Gtk::ApplicationWindow {
   FormMain& form() { return *form_; }
   platform::gtk::WebKitPane& wb1() { return *wb1_; }
   platform::gtk::WebKitPane& wb2() { return *wb2_; }
+  platform::gtk::GioDesktopNotice& desktop_notice() { return *desktop_notice_; }
+  // The closing sequence has begun: the window is not to come back.
+  bool Closing() const { return closing_; }
 
   // The widgets, by the names the program gives them; tests reach them here.
   Gtk::Button& button(std::string_view name);
@@ -107,6 +111,7 @@ class FormMainView : public Gtk::ApplicationWindow {
   std::array<std::unique_ptr<platform::gtk::PictureControl>, kRoomCount> image_controls_;
 
   std::unique_ptr<Gtk::MessageDialog> notice_;
+  std::unique_ptr<platform::gtk::GioDesktopNotice> desktop_notice_;
   std::unique_ptr<FormMain> form_;
   bool returning_from_own_window_ = false;
   bool closing_ = false;

@@ -23,6 +23,11 @@ class BrowserPane {
   virtual std::string LocationURL() const = 0;
   // The page title, or the last segment of the address when the page has none.
   virtual std::string LocationName() const = 0;
+  // Puts marks on the links of the page in view when that page is the local file
+  // `page_path`; any other page is left as it is. `marks_json` is a JSON array of
+  // [address, mark text, state] with state "new", "more" or "seen"; links whose address
+  // (as written in the page) is not in it lose any mark given earlier.
+  virtual void MarkLinks(const std::string& page_path, const std::string& marks_json) = 0;
 
   // Exactly once per navigation of the main frame, with the address then shown.
   sigc::signal<void(const std::string& url)> NavigateComplete2;

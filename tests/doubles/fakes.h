@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/controls.h"
 #include "platform/datagram_socket.h"
+#include "platform/desktop_notice.h"
 #include "platform/http_fetch.h"
 
 namespace nobaru::fakes {
@@ -109,12 +110,16 @@ class Pane : public platform::BrowserPane {
   void Stop() override { ++stops; }
   std::string LocationURL() const override { return index < 0 ? "" : history[index]; }
   std::string LocationName() const override { return title; }
+  void MarkLinks(const std::string& page_path, const std::string& marks_json) override {
+    marked.push_back({page_path, marks_json});
+  }
 
   std::vector<std::string> history;
   int index = -1;
   int refreshes = 0, stops = 0;
   bool fail_navigate = false, fail_refresh = false;
   std::string title;
+  std::vector<std::pair<std::string, std::string>> marked;  // (page path, marks) per call
 };
 
 // Answers from a table; an address without an entry fails as `trouble` says (by default
@@ -291,6 +296,17 @@ class DatagramSocket : public platform::DatagramSocket {
   int remote_port = 0, bound_port = 0, closes = 0;
   bool fail_send = false;
   std::vector<std::string> sent;  // raw bytes, one entry a datagram
+};
+
+// Records the notices instead of showing them.
+class DesktopNotice : public platform::DesktopNotice {
+ public:
+  bool WindowActive() const override { return active; }
+  void NotifyRoom(std::size_t room_row, const std::string& text) override {
+    sent.push_back({room_row, text});
+  }
+  bool active = false;
+  std::vector<std::pair<std::size_t, std::string>> sent;
 };
 
 }  // namespace nobaru::fakes

@@ -277,6 +277,74 @@ std::string WebKitPane::LocationName() const {
   return segment;
 }
 
+namespace {
+
+// Runs in a script world of its own, so the page's scripts neither see nor change it. The
+// marks arrive as arguments (data), never as code. Marking again replaces earlier marks:
+// a list come back to from the history still carries the old ones.
+constexpr char kMarkLinksScript[] = R"js(
+if (location.href !== page) return -1;
+const byAddress = new Map(JSON.parse(marks).map((m) => [m[0], m]));
+if (!document.getElementById('nobaru-unread-style')) {
+  const style = document.createElement('style');
+  style.id = 'nobaru-unread-style';
+  style.textContent =
+    'a[data-nobaru-state]::after { content: attr(data-nobaru-mark); display: inline-block;' +
+    ' margin-left: .35em; padding: 0 .3em; border-radius: .25em; font-size: 80%;' +
+    ' font-weight: bold; color: #fff; }' +
+    'a[data-nobaru-state="new"]::after { background: #d42020; }' +
+    'a[data-nobaru-state="more"]::after { background: #e07000; }' +
+    'a[data-nobaru-state="seen"]::after { content: none; }' +
+    'a[data-nobaru-state="seen"], a[data-nobaru-state="seen"]:visited { color: #8c8c8c; }';
+  (document.head || document.documentElement).appendChild(style);
+}
+let marked = 0;
+for (const a of document.querySelectorAll('a[href]')) {
+  const m = byAddress.get(a.getAttribute('href'));
+  if (m) {
+    a.dataset.nobaruMark = m[1];
+    a.dataset.nobaruState = m[2];
+    ++marked;
+  } else {
+    delete a.dataset.nobaruMark;
+    delete a.dataset.nobaruState;
+  }
+}
+return marked;
+)js";
+
+void MarksApplied(GObject* view, GAsyncResult* result, gpointer) {
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (value) {
+    g_object_unref(value);
+    return;
+  }
+  std::cerr << "nobaru: the list's marks were not shown: " << (error ? error->message : "") << '\n';
+  g_clear_error(&error);
+}
+
+}  // namespace
+
+void WebKitPane::MarkLinks(const std::string& page_path, const std::string& marks_json) {
+  const char* uri = webkit_web_view_get_uri(view_);
+  if (!uri) return;
+  std::string file_uri = uri;
+  file_uri = file_uri.substr(0, file_uri.find('#'));  // a jump inside the list stays the list
+  gchar* shown = g_filename_from_uri(file_uri.c_str(), nullptr, nullptr);
+  const bool is_page = shown && page_path == shown;
+  g_free(shown);
+  if (!is_page) return;
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert(&arguments, "page", "s", uri);
+  g_variant_dict_insert(&arguments, "marks", "s", marks_json.c_str());
+  webkit_web_view_call_async_javascript_function(view_, kMarkLinksScript, -1,
+                                                 g_variant_dict_end(&arguments), "nobaru-marks",
+                                                 nullptr, nullptr, &MarksApplied, nullptr);
+}
+
 void WebKitPane::OpenInDefaultBrowser(const std::string& uri) {
   // A page may only hand web addresses to the desktop, never other schemes.
   if (!IsWebAddress(uri)) {

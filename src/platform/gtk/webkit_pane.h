@@ -37,6 +37,7 @@ class WebKitPane : public BrowserPane {
   void Stop() override;
   std::string LocationURL() const override;
   std::string LocationName() const override;
+  void MarkLinks(const std::string& page_path, const std::string& marks_json) override;
 
   // Where a link that asks for a new window goes; the desktop's default browser unless
   // replaced (tests do).

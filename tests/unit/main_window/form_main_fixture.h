@@ -69,7 +69,8 @@ class FormMainTest : public ::testing::Test {
             .show_settei = [this] { ++settei_shown; },
             .show_chat = [this] { ++chat_shown; },
             .tell_user = {},
-            .offer_quit = {}};
+            .offer_quit = {},
+            .desktop_notice = &desktop_notice};
   }
 
   fakes::Pane WB1, WB2;
@@ -85,6 +86,7 @@ class FormMainTest : public ::testing::Test {
   fakes::Fetch fetch;
   fakes::Clock clock;
   fakes::Clipboard clipboard;
+  fakes::DesktopNotice desktop_notice;
   int moved = 0, closed = 0, settei_shown = 0, chat_shown = 0;
   Endpoints endpoints_;
   std::unique_ptr<main_window::FormMain> form;

@@ -225,6 +225,39 @@ TEST_F(Monitor, ClicksRunWhileTheAnswerIsOutAndTheTickNeverReEnters) {
   EXPECT_EQ(LogLines()[1], "●new <a href=\"../pel") << "the fingerprint is kept all the same";
 }
 
+// A room that lights while the user works elsewhere is told on the desktop, once until the
+// room has been looked at; with the window in front the lamp is enough.
+TEST_F(Monitor, ALitRoomIsNoticedOnceWhenTheWindowIsNotActive) {
+  constexpr std::size_t kTabeno = 4;
+  const std::string notice = "タベノ物語に新しい書き込みがあります";
+  for (const bool active : {false, true}) {
+    SCOPED_TRACE(active ? "active" : "inactive");
+    desktop_notice.active = active;
+    desktop_notice.sent.clear();
+    indicators[kTabeno].fill = IndicatorOff;
+    auto examine_tabeno = [&](const std::string& first) {
+      fetch.pages[TodayRequest("tabeno")] = ResultPage(first);
+      form->update_counter = 6;
+      Tick();
+    };
+    examine_tabeno(active ? "●[000300-1]" : "●[000400-1]");
+    EXPECT_EQ(indicators[kTabeno].fill, IndicatorOn);
+    using Sent = std::vector<std::pair<std::size_t, std::string>>;
+    const Sent expected = active ? Sent{} : Sent{{kTabeno, notice}};
+    EXPECT_EQ(desktop_notice.sent, expected);
+
+    // Changed again while still lit: no second notice. Unchanged: none either.
+    examine_tabeno(active ? "●[000300-2]" : "●[000400-2]");
+    examine_tabeno(active ? "●[000300-2]" : "●[000400-2]");
+    EXPECT_EQ(desktop_notice.sent.size(), active ? 0u : 1u);
+
+    // Once the room has been chosen, the next change is news again.
+    form->RoomButton_Click(kTabeno);
+    examine_tabeno(active ? "●[000300-3]" : "●[000400-3]");
+    EXPECT_EQ(desktop_notice.sent.size(), active ? 0u : 2u);
+  }
+}
+
 TEST_F(Monitor, ClosingTheWindowDropsAnAnswerStillOut) {
   form->timUpdate_Timer();
   form->Timer1_Timer();
