@@ -5,6 +5,7 @@
 #include <webkit/webkit.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -224,6 +225,33 @@ TEST_F(PaneTest, ALoadInterruptedByANewNavigationIsNeverReported) {
     EXPECT_EQ(Rests(), 1u);
     EXPECT_EQ(progress_.back(), std::make_pair(0, 0));
     board_->Control("/control/status?code=ok");
+  }
+}
+
+// A web page asked for and, before WebKit has begun it, a local file asked for instead
+// (the list's waiting page, then the list from a fast board): the pane ends at the file,
+// whether the web page would have loaded or failed.
+TEST_F(PaneTest, AFileAskedForRightAfterAWebPageIsTheOneThatEndsInView) {
+  const std::string refused =
+      "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/wait_kune.htm";
+  const std::string served = board_->SitesUrl() + "help/index.htm";
+  for (int round = 0; round < 12; ++round) {
+    const std::string web = round % 2 ? refused : served;
+    const auto delay = std::chrono::milliseconds(round / 2 * 4);
+    SCOPED_TRACE(web + " then the file after " + std::to_string(delay.count()) + " ms");
+    const std::string file =
+        FileUri(WriteFile("wb1-" + std::to_string(round) + ".htm", "<html><body>list</body></html>"));
+    pane_->Navigate(web);
+    if (delay.count()) WaitUntil([] { return false; }, delay);
+    navigations_.clear();
+    pane_->Navigate(file);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          return std::find(navigations_.begin(), navigations_.end(), file) != navigations_.end();
+        },
+        kLoad))
+        << "reported: " << ::testing::PrintToString(navigations_);
+    EXPECT_EQ(pane_->LocationURL(), file);
   }
 }
 

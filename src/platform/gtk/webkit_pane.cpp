@@ -50,6 +50,16 @@ struct PaneSignals {
           break;
         }
         pane.stopped_unbegun_.reset();
+        if (auto given_up = std::exchange(pane.superseded_unbegun_, std::nullopt);
+            given_up && given_up->uri == (uri ? uri : "")) {
+          // WebKit began the navigation given up for a newer one, and would drop the newer
+          // one when it commits: end it, and ask for the newer one again.
+          pane.load_->ended = true;
+          pane.load_->superseded = true;
+          webkit_web_view_stop_loading(view);
+          if (!given_up->next.empty()) webkit_web_view_load_uri(view, given_up->next.c_str());
+          break;
+        }
         pane.at_rest_ = false;
         if (trace::On()) trace::Mark("nav-start", pane.trace_name_ + " " + (uri ? uri : ""));
         break;
@@ -98,6 +108,9 @@ struct PaneSignals {
     auto& pane = *static_cast<WebKitPane*>(data);
     if (pane.load_) pane.load_->ended = true;
     if (LeavesNoErrorPage(error)) return FALSE;
+    // A load already given up for a newer navigation: an error page now would take the
+    // newer one's place.
+    if (pane.load_ && pane.load_->superseded) return TRUE;
     const std::string failed = uri ? uri : "";
     pane.error_page_due_ = failed;
     // Our own page in place of WebKit's English one, loaded as WebKit loads its own: the
@@ -196,6 +209,7 @@ void WebKitPane::Navigate(const std::string& url_or_path) {
     throw Failure("cannot navigate to " + url_or_path + ": not an absolute address or path");
   }
   Supersede();
+  if (superseded_unbegun_) superseded_unbegun_->next = uri;
   webkit_web_view_load_uri(view_, uri.c_str());
 }
 
@@ -219,6 +233,13 @@ void WebKitPane::Supersede() {
   // An error page not yet begun is no longer due either.
   error_page_due_.reset();
   stopped_unbegun_.reset();
+  superseded_unbegun_.reset();
+  if (load_) {
+    load_->superseded = true;
+  } else if (webkit_web_view_is_loading(view_)) {
+    const char* uri = webkit_web_view_get_uri(view_);
+    superseded_unbegun_ = Superseded{uri ? uri : "", ""};
+  }
   webkit_web_view_stop_loading(view_);
 }
 

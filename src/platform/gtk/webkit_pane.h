@@ -77,6 +77,7 @@ class WebKitPane : public BrowserPane {
     std::string method;     // of its main resource's response
     std::string committed;  // the address it put in view; empty until it commits
     bool ended = false;     // failed, interrupted or stopped
+    bool superseded = false;  // a navigation was asked for after it began
     std::optional<std::string> error_page_for;  // WebKit's own page for this failed address
   };
   std::optional<Load> load_;
@@ -88,6 +89,14 @@ class WebKitPane : public BrowserPane {
   // navigation stopped before it began, whose address that was.
   std::string in_view_;
   std::optional<std::string> stopped_unbegun_;
+  // A navigation given up for a newer one before WebKit had begun it, which WebKit may
+  // still begin (and then drop the newer one): its address, and the newer one's if a
+  // Navigate asked for it.
+  struct Superseded {
+    std::string uri;
+    std::string next;
+  };
+  std::optional<Superseded> superseded_unbegun_;
 };
 
 }  // namespace nobaru::platform::gtk
