@@ -255,6 +255,32 @@ TEST_F(PaneTest, AFileAskedForRightAfterAWebPageIsTheOneThatEndsInView) {
   }
 }
 
+// A local file asked for while a web page has begun but not arrived (the list after its
+// waiting page from a fast board) has its own place in the history: 戻る from the next
+// page comes back to it, not to the page it replaced.
+TEST_F(PaneTest, BackFromTheNextPageComesToTheFileThatReplacedAnUnarrivedPage) {
+  const std::string sites = board_->SitesUrl();
+  for (int round = 0; round < 12; ++round) {
+    const auto delay = std::chrono::milliseconds(round * 2);
+    SCOPED_TRACE("the file after " + std::to_string(delay.count()) + " ms");
+    const std::string file = FileUri(
+        WriteFile("wb1-" + std::to_string(round) + ".htm", "<html><body>list</body></html>"));
+    navigations_.clear();
+    pane_->Navigate(sites + "help/index.htm");
+    ASSERT_TRUE(WaitForNavigations(1));
+    pane_->Navigate(sites + "home/wait_kune.htm");
+    if (delay.count()) WaitUntil([] { return false; }, delay);
+    pane_->Navigate(file);
+    ASSERT_TRUE(WaitUntil([&] { return navigations_.back() == file; }, kLoad))
+        << ::testing::PrintToString(navigations_);
+    pane_->Navigate(sites + "help/index2.htm");
+    ASSERT_TRUE(WaitUntil([&] { return navigations_.back() != file; }, kLoad));
+    pane_->GoBack();
+    EXPECT_TRUE(WaitUntil([&] { return navigations_.back() == file; }, kLoad))
+        << ::testing::PrintToString(navigations_);
+  }
+}
+
 // 読込中止 while a page is held: nothing arrived, so nothing is reported; before the page
 // has committed the old one stays in view. The bar comes to rest once. Stopped before
 // WebKit has even begun it, a navigation ends just as quietly.

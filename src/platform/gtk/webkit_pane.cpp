@@ -1,6 +1,7 @@
 #include "platform/gtk/webkit_pane.h"
 
 #include <giomm/appinfo.h>
+#include <glibmm/main.h>
 #include <gtkmm/widget.h>
 #include <webkit/webkit.h>
 
@@ -89,6 +90,10 @@ struct PaneSignals {
   static void Finished(WebKitPane& pane, bool loading_on) {
     const std::optional<WebKitPane::Load> load = std::exchange(pane.load_, std::nullopt);
     if (load) pane.stopped_unbegun_.reset();
+    if (pane.deferred_) {
+      pane.LoadDeferred();
+      loading_on = true;
+    }
     if (!load || load->ended || load->committed.empty()) {
       // Nothing new is in view. Once nothing else is coming either (stopped, not
       // superseded, no error page due), the bar goes back to rest.
@@ -172,6 +177,7 @@ WebKitPane::WebKitPane(EventGate& gate, WebKitNetworkSession* session) : gate_(g
 
 WebKitPane::~WebKitPane() {
   lifeline_.End();
+  deferred_timeout_.disconnect();
   g_signal_handlers_disconnect_by_data(view_, this);
   webkit_web_view_stop_loading(view_);
   g_object_unref(view_);
@@ -210,7 +216,34 @@ void WebKitPane::Navigate(const std::string& url_or_path) {
   }
   Supersede();
   if (superseded_unbegun_) superseded_unbegun_->next = uri;
+  LoadUri(uri);
+}
+
+void WebKitPane::LoadUri(const std::string& uri) {
+  if (load_ && load_->committed.empty() && !load_->ended) {
+    deferred_ = uri;
+    // Should WebKit never end the stopped load, the navigation goes ahead all the same.
+    deferred_timeout_.disconnect();
+    deferred_timeout_ = Glib::signal_timeout().connect(
+        [this] {
+          LoadDeferred();
+          return false;
+        },
+        500);
+    return;
+  }
   webkit_web_view_load_uri(view_, uri.c_str());
+}
+
+void WebKitPane::DropDeferred() {
+  deferred_timeout_.disconnect();
+  deferred_.reset();
+}
+
+void WebKitPane::LoadDeferred() {
+  deferred_timeout_.disconnect();
+  if (auto uri = std::exchange(deferred_, std::nullopt))
+    webkit_web_view_load_uri(view_, uri->c_str());
 }
 
 void WebKitPane::GoBack() {
@@ -234,6 +267,7 @@ void WebKitPane::Supersede() {
   error_page_due_.reset();
   stopped_unbegun_.reset();
   superseded_unbegun_.reset();
+  DropDeferred();
   if (load_) {
     load_->superseded = true;
   } else if (webkit_web_view_is_loading(view_)) {
@@ -264,6 +298,7 @@ void WebKitPane::Stop() {
   // later. The pane ends it itself, and stops it again should it begin.
   const bool unbegun = !load_ && webkit_web_view_is_loading(view_);
   error_page_due_.reset();
+  DropDeferred();
   webkit_web_view_stop_loading(view_);
   if (!unbegun) return;
   const char* uri = webkit_web_view_get_uri(view_);
@@ -272,6 +307,7 @@ void WebKitPane::Stop() {
 }
 
 std::string WebKitPane::LocationURL() const {
+  if (deferred_) return *deferred_;  // as WebKit's own address is once a load is asked for
   if (stopped_unbegun_ && webkit_web_view_is_loading(view_)) return in_view_;
   const char* uri = webkit_web_view_get_uri(view_);
   return uri ? uri : "";

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include <sigc++/connection.h>
+
 #include "platform/browser_pane.h"
 #include "platform/event_gate.h"
 
@@ -60,6 +62,10 @@ class WebKitPane : public BrowserPane {
   void Supersede();
   // Progress (0, 0): the end of a navigation.
   void PostRest();
+  // Asks WebKit for the address now, or once the uncommitted load being stopped has ended.
+  void LoadUri(const std::string& uri);
+  void LoadDeferred();
+  void DropDeferred();
 
   EventGate& gate_;
   WebKitWebView* view_;
@@ -97,6 +103,11 @@ class WebKitPane : public BrowserPane {
     std::string next;
   };
   std::optional<Superseded> superseded_unbegun_;
+  // A navigation asked for while a load that had begun but not committed was being
+  // stopped. WebKit, starting it in another web process at once, may commit it into the
+  // stopped load's history item (戻る then skips it), so it waits for that load's end.
+  std::optional<std::string> deferred_;
+  sigc::connection deferred_timeout_;
 };
 
 }  // namespace nobaru::platform::gtk
