@@ -90,7 +90,10 @@ struct PaneSignals {
   static void Finished(WebKitPane& pane, bool loading_on) {
     const std::optional<WebKitPane::Load> load = std::exchange(pane.load_, std::nullopt);
     if (load) pane.stopped_unbegun_.reset();
-    if (pane.deferred_) loading_on = true;  // the next navigation follows at once
+    if (pane.deferred_) {
+      pane.LoadDeferred();
+      loading_on = true;
+    }
     if (!load || load->ended || load->committed.empty()) {
       // Nothing new is in view. Once nothing else is coming either (stopped, not
       // superseded, no error page due), the bar goes back to rest.
@@ -133,17 +136,6 @@ struct PaneSignals {
     });
   }
 
-  static void IsLoading(WebKitWebView* view, GParamSpec*, gpointer data) {
-    auto& pane = *static_cast<WebKitPane*>(data);
-    if (webkit_web_view_is_loading(view) || !pane.deferred_ || pane.deferred_idle_.connected())
-      return;
-    // Not from inside WebKit's own change of state.
-    pane.deferred_idle_ = Glib::signal_idle().connect([&pane] {
-      pane.LoadDeferred();
-      return false;
-    });
-  }
-
   static gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                WebKitPolicyDecisionType type, gpointer data) {
     auto& pane = *static_cast<WebKitPane*>(data);
@@ -179,14 +171,13 @@ WebKitPane::WebKitPane(EventGate& gate, WebKitNetworkSession* session) : gate_(g
   g_signal_connect(view_, "load-failed", G_CALLBACK(PaneSignals::LoadFailed), this);
   g_signal_connect(view_, "notify::estimated-load-progress", G_CALLBACK(PaneSignals::Progress),
                    this);
-  g_signal_connect(view_, "notify::is-loading", G_CALLBACK(PaneSignals::IsLoading), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(PaneSignals::DecidePolicy), this);
   widget_ = Glib::wrap(GTK_WIDGET(view_));
 }
 
 WebKitPane::~WebKitPane() {
   lifeline_.End();
-  DropDeferred();
+  deferred_timeout_.disconnect();
   g_signal_handlers_disconnect_by_data(view_, this);
   webkit_web_view_stop_loading(view_);
   g_object_unref(view_);
@@ -224,18 +215,16 @@ void WebKitPane::Navigate(const std::string& url_or_path) {
     throw Failure("cannot navigate to " + url_or_path + ": not an absolute address or path");
   }
   Supersede();
+  if (superseded_unbegun_) superseded_unbegun_->next = uri;
   LoadUri(uri);
 }
 
 void WebKitPane::LoadUri(const std::string& uri) {
-  const bool arriving = load_ && !load_->committed.empty() && !load_->ended;
-  if (webkit_web_view_is_loading(view_) && !arriving) {
-    // WebKit, asked for a page while the stopped one has not arrived (or not even begun),
-    // may drop the new one when the old one commits, or commit it into the old one's
-    // history place (戻る then skips it). The new one waits until WebKit is idle.
+  if (load_ && load_->committed.empty() && !load_->ended) {
     deferred_ = uri;
+    // Should WebKit never end the stopped load, the navigation goes ahead all the same.
     deferred_timeout_.disconnect();
-    deferred_timeout_ = Glib::signal_timeout().connect(  // should WebKit never say so
+    deferred_timeout_ = Glib::signal_timeout().connect(
         [this] {
           LoadDeferred();
           return false;
@@ -243,24 +232,18 @@ void WebKitPane::LoadUri(const std::string& uri) {
         500);
     return;
   }
-  if (superseded_unbegun_) superseded_unbegun_->next = uri;
   webkit_web_view_load_uri(view_, uri.c_str());
 }
 
 void WebKitPane::DropDeferred() {
   deferred_timeout_.disconnect();
-  deferred_idle_.disconnect();
   deferred_.reset();
 }
 
 void WebKitPane::LoadDeferred() {
   deferred_timeout_.disconnect();
-  deferred_idle_.disconnect();
-  if (auto uri = std::exchange(deferred_, std::nullopt)) {
-    // Should the stopped one still begin, it is stopped again and this one asked for again.
-    if (superseded_unbegun_) superseded_unbegun_->next = *uri;
+  if (auto uri = std::exchange(deferred_, std::nullopt))
     webkit_web_view_load_uri(view_, uri->c_str());
-  }
 }
 
 void WebKitPane::GoBack() {

@@ -62,7 +62,7 @@ class WebKitPane : public BrowserPane {
   void Supersede();
   // Progress (0, 0): the end of a navigation.
   void PostRest();
-  // Asks WebKit for the address now, or once the load being stopped has ended.
+  // Asks WebKit for the address now, or once the uncommitted load being stopped has ended.
   void LoadUri(const std::string& uri);
   void LoadDeferred();
   void DropDeferred();
@@ -103,11 +103,11 @@ class WebKitPane : public BrowserPane {
     std::string next;
   };
   std::optional<Superseded> superseded_unbegun_;
-  // A navigation asked for while a load that had not arrived was being stopped: asked
-  // of WebKit once it is idle.
+  // A navigation asked for while a load that had begun but not committed was being
+  // stopped. WebKit, starting it in another web process at once, may commit it into the
+  // stopped load's history item (戻る then skips it), so it waits for that load's end.
   std::optional<std::string> deferred_;
   sigc::connection deferred_timeout_;
-  sigc::connection deferred_idle_;
 };
 
 }  // namespace nobaru::platform::gtk
