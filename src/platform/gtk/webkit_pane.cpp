@@ -222,10 +222,12 @@ void WebKitPane::Navigate(const std::string& url_or_path) {
 void WebKitPane::LoadUri(const std::string& uri) {
   if (load_ && load_->committed.empty() && !load_->ended) {
     deferred_ = uri;
+    if (trace::On()) trace::Mark("nav-deferred", trace_name_ + " " + uri);
     // Should WebKit never end the stopped load, the navigation goes ahead all the same.
     deferred_timeout_.disconnect();
     deferred_timeout_ = Glib::signal_timeout().connect(
         [this] {
+          if (trace::On()) trace::Mark("nav-deferral-timeout", trace_name_);
           LoadDeferred();
           return false;
         },
