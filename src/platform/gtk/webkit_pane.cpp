@@ -5,6 +5,7 @@
 #include <gtkmm/widget.h>
 #include <webkit/webkit.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <utility>
@@ -44,6 +45,7 @@ struct PaneSignals {
         pane.load_.emplace();
         pane.load_->error_page_for = std::exchange(pane.error_page_due_, std::nullopt);
         const char* uri = webkit_web_view_get_uri(view);
+        pane.load_->began = uri ? uri : "";
         if (pane.stopped_unbegun_ && *pane.stopped_unbegun_ == (uri ? uri : "")) {
           // WebKit went on with the navigation the user stopped: stop it again.
           pane.load_->ended = true;
@@ -100,6 +102,20 @@ struct PaneSignals {
       if (!loading_on && !pane.error_page_due_ && !pane.at_rest_) pane.PostRest();
       return;
     }
+    if (pane.wanted_ && load->committed != *pane.wanted_ &&
+        std::find(pane.given_up_.begin(), pane.given_up_.end(), load->committed) !=
+            pane.given_up_.end()) {
+      // A page given up for a newer one arrived all the same, and WebKit may have dropped
+      // the newer one for it: not reported, and the newer one asked for again.
+      if (trace::On()) trace::Mark("given-up-arrived", pane.trace_name_ + " " + load->committed);
+      if (!loading_on) {
+        const std::string again = *std::exchange(pane.wanted_, std::nullopt);
+        webkit_web_view_load_uri(pane.view_, again.c_str());
+      }
+      return;
+    }
+    pane.wanted_.reset();
+    pane.given_up_.clear();
     const std::string shown = load->error_page_for.value_or(load->committed);
     if (trace::On()) trace::Mark("finished", pane.trace_name_ + " " + shown);
     pane.Post([shown](WebKitPane& p) {
@@ -216,6 +232,7 @@ void WebKitPane::Navigate(const std::string& url_or_path) {
   }
   Supersede();
   if (superseded_unbegun_) superseded_unbegun_->next = uri;
+  wanted_ = uri;
   LoadUri(uri);
 }
 
@@ -270,11 +287,16 @@ void WebKitPane::Supersede() {
   stopped_unbegun_.reset();
   superseded_unbegun_.reset();
   DropDeferred();
+  wanted_.reset();
+  given_up_.clear();
   if (load_) {
     load_->superseded = true;
+    given_up_.push_back(load_->began);
+    if (!load_->committed.empty()) given_up_.push_back(load_->committed);
   } else if (webkit_web_view_is_loading(view_)) {
     const char* uri = webkit_web_view_get_uri(view_);
     superseded_unbegun_ = Superseded{uri ? uri : "", ""};
+    given_up_.push_back(superseded_unbegun_->uri);
   }
   webkit_web_view_stop_loading(view_);
 }
@@ -301,6 +323,7 @@ void WebKitPane::Stop() {
   const bool unbegun = !load_ && webkit_web_view_is_loading(view_);
   error_page_due_.reset();
   DropDeferred();
+  wanted_.reset();
   webkit_web_view_stop_loading(view_);
   if (!unbegun) return;
   const char* uri = webkit_web_view_get_uri(view_);

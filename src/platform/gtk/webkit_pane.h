@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <sigc++/connection.h>
 
@@ -80,6 +81,7 @@ class WebKitPane : public BrowserPane {
   // FINISHED already carries the next load's address; so the address reported is the one
   // the load committed, and an ended load is never reported.
   struct Load {
+    std::string began;      // WebKit's address for it when it began
     std::string method;     // of its main resource's response
     std::string committed;  // the address it put in view; empty until it commits
     bool ended = false;     // failed, interrupted or stopped
@@ -107,6 +109,10 @@ class WebKitPane : public BrowserPane {
   // stopped. WebKit, starting it in another web process at once, may commit it into the
   // stopped load's history item (戻る then skips it), so it waits for that load's end.
   std::optional<std::string> deferred_;
+  // The address the last Navigate asked for, until its page is reported, and the
+  // addresses of the loads it gave up: one of those arriving instead is not its page.
+  std::optional<std::string> wanted_;
+  std::vector<std::string> given_up_;
   sigc::connection deferred_timeout_;
 };
 
