@@ -7,12 +7,16 @@
 #   bench/window_bench.sh BUILD_DIR [PAIRS]      (PAIRS >= 7, default 8)
 #
 # The client is read through its trace (NOBARU_TRACE) and driven by SIGUSR2, which with the
-# trace on runs one round of list -> first thread -> back.
+# trace on runs one round of list -> first thread -> back. The list is timed twice: in rounds
+# run back to back, and in rounds that each begin after a reader's pause, the time WebKit
+# needs to have its next web process ready (a list is a local file, shown in a new one).
 set -euo pipefail
 
 build=$(cd "${1:?usage: window_bench.sh BUILD_DIR [PAIRS]}" && pwd)
 pairs=${2:-8}
 rounds=10
+paced=3  # rounds after a pause of $pause s
+pause=2
 client="$build/src/app/nobaru"
 bare="$build/bench/bare_window"
 board_bin="$build/local_board/nobaru-board"
@@ -166,6 +170,23 @@ run_bare() {
   fi
 }
 
+# Rounds FIRST..LAST of a trace (counted by their list clicks): click -> list shown, its
+# fetch, and the longest gap from the click until the list was shown; medians over those
+# rounds, recorded under the figures' names followed by SUFFIX.
+list_rounds() {
+  local trace=$1 first=$2 last=$3 suffix=$4
+  awk -v a="$first" -v b="$last" '$2 == "list-click" { c = $1; k++; shown = 0 }
+    k < a || k > b { next }
+    $2 == "fetch-start" { fs = $1 } $2 == "fetched" { fd = $1 }
+    $2 == "list-shown" && !shown++ { print ($1 - c) / 1000 > "/dev/stderr"; print (fd - fs) / 1000 }
+    $2 == "gap" && ($3 == "list-fetch" || $3 == "list-commit" || $3 == "list-shown") { g[k] = (g[k] > $4 ? g[k] : $4) }
+    END { for (i in g) print g[i] / 1000 > "/dev/fd/3" }' "$trace" \
+    2>"$work/shown" >"$work/fetch" 3>"$work/cyclegap"
+  record "click_shown$suffix" client "$(median_of <"$work/shown")"
+  record "fetch$suffix" client "$(median_of <"$work/fetch")"
+  record "gap_cycle$suffix" client "$(sort -n "$work/cyclegap" | tail -n1)"
+}
+
 run_client() {
   local n=$1 keep=$2 trace="$work/client-$n.trace" dir="$work/client-$n/"
   mkdir -p "$dir"
@@ -192,6 +213,11 @@ run_client() {
   sleep 2
   local mem_end
   mem_end=$(tree_memory "$pid")
+  for ((; i <= rounds + 1 + paced; i++)); do
+    sleep "$pause"
+    kill -USR2 "$pid"
+    wait_trace "$trace" ' round-done$' "$i"
+  done
   kill -TERM "$pid"
   wait "$pid" 2>/dev/null || true
   if ((keep)); then
@@ -201,16 +227,8 @@ run_client() {
     record pss_rounds client "${mem_end% *}"
     record priv_rounds client "${mem_end#* }"
     record gap_wait client "$(gap_ms "$trace" list-fetch)"
-    # The rounds after the held one: click -> list shown, its fetch, and the longest gap
-    # from the click until the list was shown; medians over the rounds of this run.
-    awk '$2 == "list-click" { c = $1; k++; shown = 0 } $2 == "fetch-start" { fs = $1 } $2 == "fetched" { fd = $1 }
-      $2 == "list-shown" && k > 1 && !shown++ { print ($1 - c) / 1000 > "/dev/stderr"; print (fd - fs) / 1000 }
-      $2 == "gap" && k > 1 && ($3 == "list-fetch" || $3 == "list-commit" || $3 == "list-shown") { g[k] = (g[k] > $4 ? g[k] : $4) }
-      END { for (i in g) print g[i] / 1000 > "/dev/fd/3" }' "$trace" \
-      2>"$work/shown" >"$work/fetch" 3>"$work/cyclegap"
-    record click_shown client "$(median_of <"$work/shown")"
-    record fetch client "$(median_of <"$work/fetch")"
-    record gap_cycle client "$(sort -n "$work/cyclegap" | tail -n1)"
+    list_rounds "$trace" 2 $((rounds + 1)) ""
+    list_rounds "$trace" $((rounds + 2)) $((rounds + 1 + paced)) _paced
   fi
 }
 
@@ -256,12 +274,18 @@ row "PSS after $rounds list rounds" pss_rounds MiB 1024 1.10
 row "private after $rounds list rounds" priv_rounds MiB 1024 ""
 row "longest loop gap, 3 s board wait" gap_wait ms 1 ""
 # The list has no bare counterpart: its floor is the board's own answer time.
-c_shown=$(printf '%s' "${results[click_shown.client]}" | stats)
-c_fetch=$(printf '%s' "${results[fetch.client]}" | stats)
-c_gap=$(printf '%s' "${results[gap_cycle.client]}" | stats)
-awk -v s="$c_shown" -v f="$c_fetch" -v g="$c_gap" -v sm="$(med click_shown.client)" \
-  -v fm="$(med fetch.client)" -v gm="$(med gap_cycle.client)" 'BEGIN {
-  printf "  %-32s %-4s client %s | fetch %s | over fetch %6.1f  (goal <= 60) %s\n",
-    "click on the list -> list shown", "ms", s, f, sm - fm, (sm - fm <= 60 ? "ok" : "OVER")
-  printf "  %-32s %-4s client %s                                 (goal <= 50) %s\n",
-    "longest loop gap, list cycle", "ms", g, (gm <= 50 ? "ok" : "OVER") }'
+list_rows() {  # label suffix
+  local c_shown c_fetch c_gap
+  c_shown=$(printf '%s' "${results[click_shown$2.client]}" | stats)
+  c_fetch=$(printf '%s' "${results[fetch$2.client]}" | stats)
+  c_gap=$(printf '%s' "${results[gap_cycle$2.client]}" | stats)
+  awk -v l="$1" -v s="$c_shown" -v f="$c_fetch" -v g="$c_gap" -v sm="$(med "click_shown$2.client")" \
+    -v fm="$(med "fetch$2.client")" -v gm="$(med "gap_cycle$2.client")" 'BEGIN {
+    printf "  %-32s %-4s client %s | fetch %s | over fetch %6.1f  (goal <= 60) %s\n",
+      "click on the list -> list shown", "ms", s, f, sm - fm, (sm - fm <= 60 ? "ok" : "OVER")
+    printf "  %-32s %-4s client %s                                 (goal <= 50) %s\n",
+      "longest loop gap, list cycle", "ms", g, (gm <= 50 ? "ok" : "OVER")
+    printf "    (%s)\n", l }'
+}
+list_rows "rounds back to back: the list asked for as soon as the previous round ended" ""
+list_rows "rounds after a ${pause} s pause each: WebKit's next web process is ready" _paced
