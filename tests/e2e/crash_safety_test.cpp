@@ -114,15 +114,7 @@ class CrashSafety : public ::testing::Test {
   CrashSafety() {
     dir_ = TempFolder("nobaru-crash-XXXXXX");
     logs_ = TempFolder("nobaru-crash-err-XXXXXX");
-    const std::string& sites = board_.SitesUrl();
-    env_ = Environment({{"NOBARU_BOARD_BASE_URL", board_.BoardUrl()},
-                        {"NOBARU_HOME_SITE_BASE_URL", sites + "home/"},
-                        {"NOBARU_HELP_SITE_BASE_URL", sites + "help/"},
-                        {"NOBARU_SEARCH_HELP_BASE_URL", sites + "searchhelp/"},
-                        {"NOBARU_RADIO_SITE_URL", sites + "radio/"},
-                        {"NOBARU_SHOW_SITE_URL", sites + "show/"},
-                        {"NOBARU_LIVE_CAM_DIRECTORY_URL",
-                         sites + "system/mrcamlink/index.cgi?action=listview&cate=8_2"}});
+    env_ = Environment(board_.ClientEnvironment());
     const std::string kunedo = board_.Send("GET", board_.BoardUrl() + "kunedo/");
     std::smatch m;
     if (std::regex_search(kunedo, m, std::regex(R"(\.\./kunedo/(\d{6})_\d+\.html)")))

@@ -51,16 +51,9 @@ TEST(Trace, NamesThePaneLoadsAndARoundOfTheList) {
   const std::string dir = TempFolder("nobaru-trace-XXXXXX");
   const std::string trace = dir + "trace.txt";
   const std::string sites = board.SitesUrl();
-  RunningClient client({NOBARU_CLIENT_BINARY, "--dir", dir},
-                       Environment({{"NOBARU_TRACE", trace},
-                                    {"NOBARU_BOARD_BASE_URL", board.BoardUrl()},
-                                    {"NOBARU_HOME_SITE_BASE_URL", sites + "home/"},
-                                    {"NOBARU_HELP_SITE_BASE_URL", sites + "help/"},
-                                    {"NOBARU_SEARCH_HELP_BASE_URL", sites + "searchhelp/"},
-                                    {"NOBARU_RADIO_SITE_URL", sites + "radio/"},
-                                    {"NOBARU_SHOW_SITE_URL", sites + "show/"},
-                                    {"NOBARU_LIVE_CAM_DIRECTORY_URL",
-                                     sites + "system/mrcamlink/index.cgi?action=listview&cate=8_2"}}),
+  auto vars = board.ClientEnvironment();
+  vars["NOBARU_TRACE"] = trace;
+  RunningClient client({NOBARU_CLIENT_BINARY, "--dir", dir}, Environment(vars),
                        dir + "stderr.txt");
   ASSERT_TRUE(WaitUntil(
       [&] {

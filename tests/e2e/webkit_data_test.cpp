@@ -19,20 +19,12 @@ TEST(WebKitData, StaysInTheProgramFolder) {
   const std::string home = TempFolder("nobaru-home-XXXXXX");
   const std::string dir = TempFolder("nobaru-dir-XXXXXX");
   const std::string logs = TempFolder("nobaru-err-XXXXXX");
-  const std::string& sites = board.SitesUrl();
-  const auto env = Environment({
-      {"HOME", home},
-      {"XDG_DATA_HOME", home + "data"},
-      {"XDG_CACHE_HOME", home + "cache"},
-      {"XDG_CONFIG_HOME", home + "config"},
-      {"NOBARU_BOARD_BASE_URL", board.BoardUrl()},
-      {"NOBARU_HOME_SITE_BASE_URL", sites + "home/"},
-      {"NOBARU_HELP_SITE_BASE_URL", sites + "help/"},
-      {"NOBARU_SEARCH_HELP_BASE_URL", sites + "searchhelp/"},
-      {"NOBARU_RADIO_SITE_URL", sites + "radio/"},
-      {"NOBARU_SHOW_SITE_URL", sites + "show/"},
-      {"NOBARU_LIVE_CAM_DIRECTORY_URL", sites + "system/mrcamlink/index.cgi?action=listview"},
-  });
+  auto vars = board.ClientEnvironment();
+  vars.insert({{"HOME", home},
+               {"XDG_DATA_HOME", home + "data"},
+               {"XDG_CACHE_HOME", home + "cache"},
+               {"XDG_CONFIG_HOME", home + "config"}});
+  const auto env = Environment(vars);
 
   RunningClient client({NOBARU_CLIENT_BINARY, "--dir", dir}, env, logs + "client");
   // WebKit makes its folder once its processes run for the panes.

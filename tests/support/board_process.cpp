@@ -132,6 +132,17 @@ int BoardProcess::Stop() {
   return code;
 }
 
+std::map<std::string, std::string> BoardProcess::ClientEnvironment() const {
+  return {{"NOBARU_BOARD_BASE_URL", board_url_},
+          {"NOBARU_HOME_SITE_BASE_URL", sites_url_ + "home/"},
+          {"NOBARU_HELP_SITE_BASE_URL", sites_url_ + "help/"},
+          {"NOBARU_SEARCH_HELP_BASE_URL", sites_url_ + "searchhelp/"},
+          {"NOBARU_RADIO_SITE_URL", sites_url_ + "radio/"},
+          {"NOBARU_SHOW_SITE_URL", sites_url_ + "show/"},
+          {"NOBARU_LIVE_CAM_DIRECTORY_URL",
+           sites_url_ + "system/mrcamlink/index.cgi?action=listview&cate=8_2"}};
+}
+
 std::string BoardProcess::Control(const std::string& path_and_query) const {
   return Send("GET", sites_url_ + path_and_query.substr(path_and_query.starts_with("/") ? 1 : 0));
 }

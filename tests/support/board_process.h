@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,9 @@ class BoardProcess {
   // "http://127.0.0.1:PORT/", the board origin, and the companion sites origin.
   const std::string& BoardUrl() const { return board_url_; }
   const std::string& SitesUrl() const { return sites_url_; }
+
+  // The NOBARU_* variables that point a client process at this board and its sites.
+  std::map<std::string, std::string> ClientEnvironment() const;
 
   // A plain blocking GET of a path on the sites origin ("/control/status?code=ok");
   // the body. Independent of the client's own HTTP code, so tests can trust it.
