@@ -7,9 +7,10 @@
 #   bench/window_bench.sh BUILD_DIR [PAIRS]      (PAIRS >= 7, default 8)
 #
 # The client is read through its trace (NOBARU_TRACE) and driven by SIGUSR2, which with the
-# trace on runs one round of list -> first thread -> back. The list is timed twice: in rounds
-# run back to back, and in rounds that each begin after a reader's pause, the time WebKit
-# needs to have its next web process ready (a list is a local file, shown in a new one).
+# trace on runs one round of list -> first thread -> back. The list is timed three ways: the
+# first after start (a run of its own), rounds run back to back, and rounds that each begin
+# after a reader's pause, the time WebKit needs to have its next web process ready (a list is
+# a local file, shown in a new one).
 set -euo pipefail
 
 build=$(cd "${1:?usage: window_bench.sh BUILD_DIR [PAIRS]}" && pwd)
@@ -232,6 +233,22 @@ run_client() {
   fi
 }
 
+# The first list after start, as a reader asks for it some seconds after opening the window.
+run_first_list() {
+  local n=$1 keep=$2 trace="$work/first-$n.trace" dir="$work/first-$n/"
+  mkdir -p "$dir"
+  NOBARU_TRACE="$trace" "$client" --dir "$dir" >/dev/null 2>"$work/first-$n.err" &
+  local pid=$!
+  pids+=($pid)
+  wait_trace "$trace" '^[0-9]+ finished WB1' && wait_trace "$trace" '^[0-9]+ finished WB2'
+  sleep 2
+  kill -USR2 "$pid"
+  wait_trace "$trace" ' round-done$' 1
+  kill -TERM "$pid"
+  wait "$pid" 2>/dev/null || true
+  if ((keep)); then list_rounds "$trace" 1 1 _first; fi
+}
+
 echo "Window benchmark: $pairs pairs (ABBA, the first dropped), $rounds rounds each" >&2
 for ((n = 0; n < pairs; n++)); do
   keep=$((n > 0))
@@ -242,6 +259,7 @@ for ((n = 0; n < pairs; n++)); do
     run_bare "$n" "$keep"
     run_client "$n" "$keep"
   fi
+  run_first_list "$n" "$keep"
   echo "  pair $((n + 1)) of $pairs done" >&2
 done
 
@@ -287,5 +305,6 @@ list_rows() {  # label suffix
       "longest loop gap, list cycle", "ms", g, (gm <= 50 ? "ok" : "OVER")
     printf "    (%s)\n", l }'
 }
+list_rows "the first list, 2 s after start: WebKit has no spare web process yet" _first
 list_rows "rounds back to back: the list asked for as soon as the previous round ended" ""
 list_rows "rounds after a ${pause} s pause each: WebKit's next web process is ready" _paced
