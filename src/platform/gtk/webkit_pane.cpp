@@ -183,6 +183,11 @@ WebKitPane::WebKitPane(EventGate& gate, WebKitNetworkSession* session) : gate_(g
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   // Board pages and local files without a charset declaration are Shift_JIS.
   webkit_settings_set_default_charset(settings, "Shift_JIS");
+  // The pages are plain text and links. Drawn on the CPU, a web process needs no GL
+  // context: without a GPU (software GL) one costs tens of MiB and some hundred ms of
+  // shader compiling per process, and every list opens a new web process.
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(view_, "load-changed", G_CALLBACK(PaneSignals::LoadChanged), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(PaneSignals::LoadFailed), this);
   g_signal_connect(view_, "notify::estimated-load-progress", G_CALLBACK(PaneSignals::Progress),
