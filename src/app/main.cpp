@@ -52,6 +52,10 @@ gboolean CloseOnSignal(gpointer data) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // The window is controls and two panes drawn on the CPU: GTK's GL renderer adds nothing,
+  // and without a GPU (software GL) it cost ~90 MiB and shader compiling on every start.
+  // A renderer named in the environment still wins. Set before any thread exists.
+  g_setenv("GSK_RENDERER", "cairo", FALSE);
   nobaru::platform::gtk::StartTraceLoopWatch();
   nobaru::main_window::FolderChoice folder{"", nobaru::main_window::ExecutableDir(),
                                            Env("XDG_DATA_HOME"), Env("HOME"),
