@@ -188,15 +188,29 @@ list_rounds() {
   record "gap_cycle$suffix" client "$(sort -n "$work/cyclegap" | tail -n1)"
 }
 
+# Starts the client with its trace in $work/NAME.trace and its folder $work/NAME/, waits until
+# both panes have loaded, and leaves its pid in client_pid.
+start_client() {
+  local name=$1
+  mkdir -p "$work/$name/"
+  NOBARU_TRACE="$work/$name.trace" "$client" --dir "$work/$name/" >/dev/null 2>"$work/$name.err" &
+  client_pid=$!
+  pids+=($client_pid)
+  wait_trace "$work/$name.trace" '^[0-9]+ finished WB1' &&
+    wait_trace "$work/$name.trace" '^[0-9]+ finished WB2'
+}
+
+round() {  # PID TRACE N: runs the N-th round and waits for its end
+  kill -USR2 "$1"
+  wait_trace "$2" ' round-done$' "$3"
+}
+
 run_client() {
-  local n=$1 keep=$2 trace="$work/client-$n.trace" dir="$work/client-$n/"
-  mkdir -p "$dir"
+  local n=$1 keep=$2 trace="$work/client-$n.trace"
   local launched
   launched=$(now_us)
-  NOBARU_TRACE="$trace" "$client" --dir "$dir" >/dev/null 2>"$work/client-$n.err" &
-  local pid=$!
-  pids+=($pid)
-  wait_trace "$trace" '^[0-9]+ finished WB1' && wait_trace "$trace" '^[0-9]+ finished WB2'
+  start_client "client-$n"
+  local pid=$client_pid
   sleep 2
   local mem_start
   mem_start=$(tree_memory "$pid")
@@ -207,17 +221,13 @@ run_client() {
   control "status?code=ok"
   wait_trace "$trace" ' round-done$' 1
   local i
-  for ((i = 2; i <= rounds + 1; i++)); do
-    kill -USR2 "$pid"
-    wait_trace "$trace" ' round-done$' "$i"
-  done
+  for ((i = 2; i <= rounds + 1; i++)); do round "$pid" "$trace" "$i"; done
   sleep 2
   local mem_end
   mem_end=$(tree_memory "$pid")
   for ((; i <= rounds + 1 + paced; i++)); do
     sleep "$pause"
-    kill -USR2 "$pid"
-    wait_trace "$trace" ' round-done$' "$i"
+    round "$pid" "$trace" "$i"
   done
   kill -TERM "$pid"
   wait "$pid" 2>/dev/null || true
@@ -235,15 +245,11 @@ run_client() {
 
 # The first list after start, as a reader asks for it some seconds after opening the window.
 run_first_list() {
-  local n=$1 keep=$2 trace="$work/first-$n.trace" dir="$work/first-$n/"
-  mkdir -p "$dir"
-  NOBARU_TRACE="$trace" "$client" --dir "$dir" >/dev/null 2>"$work/first-$n.err" &
-  local pid=$!
-  pids+=($pid)
-  wait_trace "$trace" '^[0-9]+ finished WB1' && wait_trace "$trace" '^[0-9]+ finished WB2'
+  local n=$1 keep=$2 trace="$work/first-$n.trace"
+  start_client "first-$n"
+  local pid=$client_pid
   sleep 2
-  kill -USR2 "$pid"
-  wait_trace "$trace" ' round-done$' 1
+  round "$pid" "$trace" 1
   kill -TERM "$pid"
   wait "$pid" 2>/dev/null || true
   if ((keep)); then list_rounds "$trace" 1 1 _first; fi
