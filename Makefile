@@ -5,7 +5,8 @@ BUILD       ?= build
 BUILD_ASAN  ?= build-asan
 BUILD_BENCH ?= build-bench
 BUILD_FUZZ  ?= build-fuzz
-# `make fuzz` runs each fuzz target this long; `make test` only a short smoke of each.
+# `make fuzz` runs each fuzz target this long, from a new random seed; `make test` only a
+# short smoke of each, the same inputs every time.
 FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_RUNS ?= 2000
 JOBS        ?= $(shell nproc)
