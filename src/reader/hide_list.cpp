@@ -128,8 +128,8 @@ std::string HideListStore::Add(HideKind kind, std::string_view raw) {
   if (Cp932ToUtf8(Utf8ToCp932(entry)) != entry)
     return "「" + entry + "」にはファイルに保存できない文字があるため登録できません";
   std::vector<std::string>& entries = Entries(list_, kind);
-  if (FindFolded(entries, entry) != entries.end())
-    return "「" + entry + "」はすでに登録されています";
+  if (const auto same = FindFolded(entries, entry); same != entries.end())
+    return "「" + *same + "」として、すでに登録されています";
   entries.push_back(entry);
   changed_.emit();
   return Save();

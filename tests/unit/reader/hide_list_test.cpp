@@ -1,12 +1,12 @@
 #include "reader/hide_list.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "core/cp932.h"
 #include "core/text_file.h"
+#include "reader/scratch_folder.h"
 #include "reader/text_fold.h"
 
 namespace nobaru::reader {
@@ -74,17 +74,9 @@ TEST(HideListFile, LinesRoundTrip) {
   EXPECT_EQ(HideListFromLines(HideListLines(list)), list);
 }
 
-class HideListStoreTest : public ::testing::Test {
+class HideListStoreTest : public ScratchFolder {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("nobaru-hidelist-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    path_ = (dir_ / kHideListFileName).string();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
-  std::string path_;
+  const std::string path_ = File(kHideListFileName);
 };
 
 TEST_F(HideListStoreTest, ChangesAreSavedInCp932AndAnnounced) {

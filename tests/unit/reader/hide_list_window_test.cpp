@@ -1,27 +1,20 @@
 #include "reader/hide_list_window.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "doubles/fakes.h"
+#include "reader/scratch_folder.h"
 
 namespace nobaru::reader {
 namespace {
 
 namespace fs = std::filesystem;
 
-class HideListWindowTest : public ::testing::Test {
+class HideListWindowTest : public ScratchFolder {
  protected:
-  void SetUp() override {
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path dir_ = fs::temp_directory_path() / ("nobaru-hidewin-" + std::to_string(::getpid()));
-  HideListStore store_{(dir_ / kHideListFileName).string()};
+  HideListStore store_{File(kHideListFileName)};
   fakes::ListBox words_, names_;
   fakes::TextBox word_, name_;
   fakes::Label message_;

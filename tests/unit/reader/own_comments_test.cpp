@@ -1,12 +1,12 @@
 #include "reader/own_comments.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "core/failure.h"
 #include "core/text_file.h"
+#include "reader/scratch_folder.h"
 
 namespace nobaru::reader {
 namespace {
@@ -23,17 +23,9 @@ TEST(OwnThreads, OddLinesAreDropped) {
             (std::vector<std::string>{"zabe,000001,4,5", "pelo,012345,12"}));
 }
 
-class OwnCommentsTest : public ::testing::Test {
+class OwnCommentsTest : public ScratchFolder {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("nobaru-own-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    path_ = (dir_ / kOwnCommentsFileName).string();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
-  std::string path_;
+  const std::string path_ = File(kOwnCommentsFileName);
 };
 
 TEST_F(OwnCommentsTest, KeptPerThread) {
