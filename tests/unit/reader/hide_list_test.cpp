@@ -92,6 +92,8 @@ TEST_F(HideListStoreTest, ChangesAreSavedInCp932AndAnnounced) {
   // "?" in the file would hide every comment with a question mark.
   EXPECT_NE(store.Add(HideKind::Word, "😀"), "");
   EXPECT_EQ(changes, 3);  // the load and two entries
+  EXPECT_TRUE(store.Has(HideKind::Word, "ｽﾊﾟﾑ"));
+  EXPECT_FALSE(store.Has(HideKind::Name, "スパム"));
   EXPECT_EQ(ReadFileBytes(path_), Utf8ToCp932("word:スパム\r\nname:荒らし\r\n"));
 
   EXPECT_EQ(store.Remove(HideKind::Word, "スパム"), "");
