@@ -96,6 +96,10 @@ TEST_F(HideListWindowE2e, ShowsAddsAndRemovesEntries) {
   Click(view_->button("cmdClose"));
   ASSERT_TRUE(WaitUntil([&] { return !view_->get_visible(); }, 10s));
   EXPECT_EQ(store_->list().words.size(), 2u);
+  view_->present();
+  ASSERT_TRUE(WaitUntil([&] { return view_->get_visible(); }, 10s));
+  gtk_widget_activate_action(GTK_WIDGET(view_->gobj()), "window.close", nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return !view_->get_visible(); }, 10s));
 }
 
 }  // namespace
