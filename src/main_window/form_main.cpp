@@ -76,15 +76,21 @@ void FormMain::NoteUnreadableSettings(const std::string& cause) {
 void FormMain::LoadSettei() {
   if (Path_Name.empty()) throw Failure("the program folder is not known");
   SettingsValues values = CollectSettings();
+  // A blank line 5 (a file saved before any date was set) must not leave the search dateless.
+  const auto keep_date = [&] {
+    values.last_access = UsableLastAccess(values.last_access, last_access, s_.clock.Now());
+  };
   try {
     ReadSettingsFile(Path_Name + kSettingsFileName, values);
   } catch (const UnreadableFile& e) {
     NoteUnreadableSettings(e.what());
     throw;
   } catch (const Failure&) {
+    keep_date();
     ApplySettings(values);  // the lines read before the failure stay read
     throw;
   }
+  keep_date();
   ApplySettings(values);
 }
 
@@ -125,9 +131,7 @@ void FormMain::Form_Load() {
       LoadSettei();
     } else {
       SetDefaultIdentity();
-      // With no date the board's search answers with an error: a week back makes the
-      // first list show the recent threads.
-      last_access = DateDaysBefore(s_.clock.Now(), kFirstStartDaysBack);
+      last_access = FirstStartLastAccess(s_.clock.Now());
     }
     c_.WB1.Navigate(endpoints_.HelpSiteBaseUrl + "index.htm");
     c_.WB2.Navigate(endpoints_.HelpSiteBaseUrl + "index2.htm");

@@ -133,6 +133,8 @@ class FormMain {
   void ShowThreadList();
 
   const Endpoints& endpoints() const { return endpoints_; }
+  // The last-access date as textLast_Access shows it.
+  std::string LastAccessShown() const { return c_.textLast_Access.Text(); }
 
   // The update-check flag of RoomTable row `row` (ValuePelo … ValueRimaso).
   std::string& RoomFlag(std::size_t row);

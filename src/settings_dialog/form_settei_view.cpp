@@ -79,7 +79,8 @@ void LoadStyleSheetOnce() {
 
 }  // namespace
 
-FormSetteiView::FormSetteiView(platform::EventGate& gate, std::string program_folder)
+FormSetteiView::FormSetteiView(platform::EventGate& gate, std::string program_folder,
+                               std::function<std::string()> shown_last_access)
     : gate_(gate) {
   set_title("設定");
   set_name("formSettei");
@@ -112,8 +113,9 @@ FormSetteiView::FormSetteiView(platform::EventGate& gate, std::string program_fo
                               .RoomCheck = {},
                               .lblMessage = *message_control_};
   for (std::size_t i = 0; i < kRoomCount; ++i) controls.RoomCheck[i] = check_controls_[i].get();
-  form_ = std::make_shared<FormSettei>(controls, FormSetteiServices{[this] { hide(); }},
-                                       std::move(program_folder));
+  form_ = std::make_shared<FormSettei>(
+      controls, FormSetteiServices{[this] { hide(); }, std::move(shown_last_access)},
+      std::move(program_folder));
 
   button("cmdSetteiClose").signal_clicked().connect([this] {
     Post(&FormSettei::cmdSetteiClose_Click);
