@@ -110,13 +110,13 @@ void FormMain::Form_Load() {
       EnsureDirectory(Path_Name + "log");
       CheckFolderWritable(Path_Name);
     } catch (const UnusableFolder& e) {
-      // Nothing could be kept there; say so before the user works for nothing.
+      // Nothing could be kept there; say so before the user works for nothing. Who goes
+      // on all the same gets a whole window: only the writes fail, each saying so.
       if (s_.offer_quit)
         s_.offer_quit("のばるのファイルを置くフォルダー " + Path_Name + " を使えません（" +
                       e.what() +
                       "）。\n設定も既読の記録も保存できません。"
                       "--dir で別のフォルダーを指定して起動し直してください。");
-      throw;
     }
     // What a write cut off by a crash left behind (it may hold the password).
     RemoveStaleTemporaryFiles(Path_Name);
