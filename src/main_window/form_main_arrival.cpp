@@ -57,6 +57,7 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
       const int row = FindRoom(para0);
       if (row < 0 || Path_Name.empty()) {
         notices.push_back(kLogUnreadable);
+        c_.txtLastCommentNo.SetText(" ");  // the figure shown is an earlier thread's
         throw Failure("no read log for room \"" + para0 + "\"");
       }
       const std::string path = Path_Name + ReadLogFile(RoomTable[row]);

@@ -175,14 +175,25 @@ TEST_F(Arrival, FilesThatCannotBeWrittenKeepTheFiguresAndAreReported) {
 }
 
 TEST_F(Arrival, ALogThatCannotBeReadIsLeftAloneAndNoOldFigureShows) {
-  txtLastCommentNo.text = "7";
-  std::filesystem::create_directory(Folder() + "log/kunedo.log");
-  Arrive(kThread);
+  const struct {
+    const char* what;
+    std::function<void()> arrange;
+  } cases[] = {
+      {"the log is a folder",
+       [&] { std::filesystem::create_directory(Folder() + "log/kunedo.log"); }},
+      {"no current room", [&] { form->para0 = ""; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    txtLastCommentNo.text = "7";  // an earlier thread's
+    c.arrange();
+    Arrive(kThread);
+    EXPECT_EQ(txtLastCommentNo.text, " ");
+    EXPECT_EQ(txtAllComment.text, "12");
+    EXPECT_EQ(textURL.text, "既読記録を読めませんでした");
+    EXPECT_EQ(WB2.LocationURL(), Folder() + "comment.htm") << "the next steps still run";
+  }
   EXPECT_TRUE(std::filesystem::is_directory(Folder() + "log/kunedo.log"));
-  EXPECT_EQ(txtLastCommentNo.text, " ");
-  EXPECT_EQ(txtAllComment.text, "12");
-  EXPECT_EQ(textURL.text, "既読記録を読めませんでした");
-  EXPECT_EQ(WB2.LocationURL(), Folder() + "comment.htm") << "the next steps still run";
 }
 
 TEST_F(Arrival, ANewThreadFormBlanksTheFiguresThenRecordsNewSl) {
