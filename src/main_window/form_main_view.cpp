@@ -139,6 +139,7 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
     }
     form_->WB1_NavigateComplete2(url);
   });
+  wb1_->TitleChange.connect([this] { form_->WB1_TitleChange(); });
   for (const ButtonSpec& row : kButtons) {
     if (!row.click) continue;
     button(row.name).signal_clicked().connect(
