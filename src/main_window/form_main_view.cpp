@@ -306,6 +306,7 @@ void FormMainView::Build() {
     images_[i].set_can_shrink(true);
     images_[i].set_content_fit(Gtk::ContentFit::CONTAIN);
     images_[i].set_alternative_text(std::string(room.RoomCaption));
+    platform::gtk::SetAccessibleName(images_[i], std::string(room.RoomCaption) + "の絵");
     TwipRect image = kImageRect;
     if (i == kKunedo) image.left = 12000;
     // Pictures are moved by the room buttons; the picture control keeps their place.

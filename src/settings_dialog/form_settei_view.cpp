@@ -83,6 +83,9 @@ FormSetteiView::FormSetteiView(platform::EventGate& gate, std::string program_fo
                                std::function<std::string()> shown_last_access)
     : gate_(gate) {
   set_title("設定");
+  // Said before the focus is set below: GTK otherwise gives a window whose focus was set
+  // before it was shown no window role, and a screen reader finds no window.
+  property_accessible_role() = Gtk::Accessible::Role::DIALOG;
   set_name("formSettei");
   add_css_class("nobaru");
   set_resizable(false);
