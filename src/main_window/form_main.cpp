@@ -10,12 +10,6 @@
 
 namespace nobaru::main_window {
 
-namespace {
-constexpr std::size_t kKunedo = 3;
-constexpr int kFirstStartDaysBack = 7;
-static_assert(RoomTable[kKunedo].RoomKey == "kunedo");
-}  // namespace
-
 int ProgressValue(std::int32_t progress, std::int32_t progress_max) {
   if (progress_max == 0) return 0;
   // nearbyint rounds halves to the even neighbour in the default rounding mode.

@@ -22,13 +22,12 @@ namespace nobaru::main_window {
 
 namespace {
 
+using platform::gtk::Px;
 using platform::gtk::TwipsToPixels;
 
 constexpr int kClientWidth = 14745;
 constexpr int kClientHeight = 10680;
-constexpr std::size_t kKunedo = 3;
 
-int Px(int twips) { return static_cast<int>(TwipsToPixels(twips) + 0.5); }
 
 }  // namespace
 

@@ -8,6 +8,7 @@ namespace nobaru::settings_dialog {
 
 namespace {
 
+using platform::gtk::Px;
 using platform::gtk::TwipsToPixels;
 
 struct TwipRect {
@@ -50,7 +51,6 @@ constexpr std::string_view kLabel1Text =
 constexpr std::string_view kLabel2Text =
     "←更新を自動チェックしたい部屋名の左側の□をクリック捨て、に「レ」を付けてください。";
 
-int Px(int twips) { return static_cast<int>(TwipsToPixels(twips) + 0.5); }
 
 void Place(Gtk::Fixed& fixed, Gtk::Widget& widget, const TwipRect& r) {
   widget.set_size_request(Px(r.width), Px(r.height));
