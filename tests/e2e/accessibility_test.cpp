@@ -38,14 +38,13 @@ class AtSpi {
       g_error_free(error);
       return;
     }
-    GVariant* reply =
-        g_dbus_connection_call_sync(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
-                                    "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
-                                    G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
+    GVariant* reply = g_dbus_connection_call_sync(
+        session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr,
+        G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
     g_object_unref(session);
     if (!reply) {
-      problem_ = std::string("no accessibility bus (is at-spi2-core installed?): ") +
-                 error->message;
+      problem_ =
+          std::string("no accessibility bus (is at-spi2-core installed?): ") + error->message;
       g_error_free(error);
       return;
     }
@@ -79,8 +78,28 @@ class AtSpi {
     g_variant_unref(reply);
     return children;
   }
+  // The role a screen reader sees: the number (GetRoleName gives the toolkit's own word,
+  // which can say "window" where the number says "filler").
   std::string RoleName(const Node& node) {
-    return Text(Call(node, "org.a11y.atspi.Accessible", "GetRoleName", nullptr));
+    GVariant* reply = Call(node, "org.a11y.atspi.Accessible", "GetRole", nullptr);
+    if (!reply) return "";
+    guint32 role = 0;
+    g_variant_get(reply, "(u)", &role);
+    g_variant_unref(reply);
+    switch (role) {  // AtspiRole
+      case 16:
+        return "dialog";
+      case 20:
+        return "filler";
+      case 23:
+        return "frame";
+      case 27:
+        return "image";
+      case 69:
+        return "window";
+      default:
+        return "role " + std::to_string(role);
+    }
   }
   std::string Name(const Node& node) {
     GVariant* reply = Call(node, "org.freedesktop.DBus.Properties", "Get",
@@ -96,10 +115,12 @@ class AtSpi {
     return name;
   }
 
-  // Every object under `node` whose role is `role`.
+  // Every object under `node` whose role is `role`, in this program's own widgets (a pane's
+  // page is the web process's).
   void Collect(const Node& node, const std::string& role, std::vector<Node>& found, int depth = 0) {
     if (depth > 20) return;
     for (const Node& child : Children(node)) {
+      if (child.bus != node.bus) continue;
       if (RoleName(child) == role) found.push_back(child);
       Collect(child, role, found, depth + 1);
     }
@@ -124,14 +145,6 @@ class AtSpi {
     WaitUntil([&] { return pending.done; }, 15s);
     return pending.reply;
   }
-  static std::string Text(GVariant* reply) {
-    if (!reply) return "";
-    const gchar* text = nullptr;
-    g_variant_get(reply, "(&s)", &text);
-    std::string result = text ? text : "";
-    g_variant_unref(reply);
-    return result;
-  }
 
   GDBusConnection* bus_ = nullptr;
   std::string problem_;
@@ -152,8 +165,10 @@ TEST(Accessibility, EachWindowIsAWindowWithItsTitleAndEveryPictureHasAName) {
     program.ShowSettei();
     program.ShowChat();
     ASSERT_TRUE(WaitUntil(
-        [&] { return program.SetteiWindow() && program.SetteiWindow()->get_mapped() &&
-                     program.ChatWindow() && program.ChatWindow()->get_mapped(); },
+        [&] {
+          return program.SetteiWindow() && program.SetteiWindow()->get_mapped() &&
+                 program.ChatWindow() && program.ChatWindow()->get_mapped();
+        },
         kLoad));
 
     // This program among the desktop's: the one that shows the main window.
@@ -166,7 +181,8 @@ TEST(Accessibility, EachWindowIsAWindowWithItsTitleAndEveryPictureHasAName) {
                atspi.Children({"org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root"})) {
             windows.clear();
             window_nodes = atspi.Children(app);
-            for (const Node& w : window_nodes) windows.push_back({atspi.RoleName(w), atspi.Name(w)});
+            for (const Node& w : window_nodes)
+              windows.push_back({atspi.RoleName(w), atspi.Name(w)});
             bool main_found = false, all_three = windows.size() >= 3;
             for (const auto& [role, name] : windows) main_found = main_found || name == caption;
             if (main_found && all_three) return true;
@@ -179,8 +195,7 @@ TEST(Accessibility, EachWindowIsAWindowWithItsTitleAndEveryPictureHasAName) {
         {"frame", caption}, {"dialog", "設定"}, {"frame", "のばるチャット"}};
     for (const auto& window : expected)
       EXPECT_NE(std::find(windows.begin(), windows.end(), window), windows.end())
-          << window.first << " " << window.second << " in "
-          << ::testing::PrintToString(windows);
+          << window.first << " " << window.second << " in " << ::testing::PrintToString(windows);
 
     // Pictures: each named after what it shows.
     std::vector<Node> images;
