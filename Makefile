@@ -5,7 +5,8 @@ BUILD       ?= build
 BUILD_ASAN  ?= build-asan
 BUILD_BENCH ?= build-bench
 BUILD_FUZZ  ?= build-fuzz
-# `make fuzz` runs each fuzz target this long; `make test` only a short smoke of each.
+# `make fuzz` runs each fuzz target this long, from a new random seed; `make test` only a
+# short smoke of each, the same inputs every time.
 FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_RUNS ?= 2000
 JOBS        ?= $(shell nproc)
@@ -13,7 +14,7 @@ JOBS        ?= $(shell nproc)
 PACKAGES := cmake g++ make pkg-config libgtkmm-4.0-dev libwebkitgtk-6.0-dev libsoup-3.0-dev \
             libsigc++-3.0-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus dbus-x11 fonts-noto-cjk \
             librsvg2-common libgl1-mesa-dri desktop-file-utils appstream dpkg-dev file xdotool \
-            at-spi2-core
+            at-spi2-core lintian
 
 # libFuzzer comes with clang.
 FUZZ_PACKAGES := clang libclang-rt-dev
@@ -24,7 +25,9 @@ SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 PREFIX ?= $(HOME)/.local
 APP_ID := jp.nobaru.client
 INSTALLED_FILES := bin/nobaru bin/nobaru-board share/applications/$(APP_ID).desktop \
-                   share/metainfo/$(APP_ID).metainfo.xml share/icons/hicolor/scalable/apps/$(APP_ID).svg
+                   share/metainfo/$(APP_ID).metainfo.xml share/icons/hicolor/scalable/apps/$(APP_ID).svg \
+                   share/man/man1/nobaru.1.gz share/man/man1/nobaru-board.1.gz \
+                   share/doc/nobaru/copyright share/doc/nobaru/changelog.gz
 
 .PHONY: deps build run test test-unit-asan bench fuzz fuzz-build clean format install uninstall package
 
@@ -87,6 +90,7 @@ uninstall:
 	@[ -n "$(PREFIX)" ] || { echo "PREFIX is empty" >&2; exit 1; }
 	rm -f $(addprefix $(PREFIX)/,$(INSTALLED_FILES))
 	rm -rf $(PREFIX)/share/$(APP_ID)
+	rmdir $(PREFIX)/share/doc/nobaru 2>/dev/null || true
 
 # A .deb of the install under /usr: $(BUILD)/nobaru_<version>_<arch>.deb.
 package: build

@@ -50,15 +50,17 @@ std::string Value(const std::string& page, const std::string& before) {
   return Unescape(std::string_view(page).substr(start, end - start));
 }
 
-void CheckFields(const std::string& page, const CommentFormFields& f) {
-  Check(Value(page, "ACTION=\"") == f.board_base_url + "program/comment.php3", "action");
-  Check(Value(page, "NAME=\"room_name\" VALUE=\"") == f.room, "room_name");
-  Check(Value(page, "NAME=\"num\" VALUE=\"") == f.thread, "num");
-  Check(Value(page, "NAME=\"name\" VALUE=\"") == f.handle, "name");
-  Check(Value(page, "NAME=\"passwd\" VALUE=\"") == f.pass, "passwd");
-  Check(Value(page, "NAME=\"mail\" VALUE=\"") == f.mail, "mail");
-  Check(Value(page, "NAME=\"url\" VALUE=\"") == f.homepage, "url");
-  Check(Value(page, "TYPE=\"submit\" VALUE=\"") == f.room + "に発言する", "submit");
+// `as_read` is what a value becomes on the way: nothing in memory, CP932 in the file.
+template <typename AsRead>
+void CheckFields(const std::string& page, const CommentFormFields& f, AsRead as_read) {
+  Check(Value(page, "ACTION=\"") == as_read(f.board_base_url + "program/comment.php3"), "action");
+  Check(Value(page, "NAME=\"room_name\" VALUE=\"") == as_read(f.room), "room_name");
+  Check(Value(page, "NAME=\"num\" VALUE=\"") == as_read(f.thread), "num");
+  Check(Value(page, "NAME=\"name\" VALUE=\"") == as_read(f.handle), "name");
+  Check(Value(page, "NAME=\"passwd\" VALUE=\"") == as_read(f.pass), "passwd");
+  Check(Value(page, "NAME=\"mail\" VALUE=\"") == as_read(f.mail), "mail");
+  Check(Value(page, "NAME=\"url\" VALUE=\"") == as_read(f.homepage), "url");
+  Check(Value(page, "TYPE=\"submit\" VALUE=\"") == as_read(f.room + "に発言する"), "submit");
 }
 
 std::size_t Count(const std::string& s, char c) {
@@ -80,14 +82,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::string kEmpty = CommentFormPage({});
   for (const char c : {'<', '>', '"', '\''})
     Check(Count(page, c) == Count(kEmpty, c), "no value adds markup or ends an attribute", page);
-  CheckFields(page, f);
+  CheckFields(page, f, [](const std::string& v) { return v; });
 
-  // The file is CP932 with references for the rest: read as a browser would, the same.
+  // The file is CP932 with references for the rest: read as a browser would, each value is
+  // what CP932 makes of it. A one-way character (U+00A5 written as 0x5C) comes back as the
+  // other character of its byte; that byte is what the board gets either way.
   const std::string path = fuzz::ScratchFolder() + "comment.htm";
   WriteCommentForm(path, f);
   const std::string bytes = ReadFileBytes(path);
   Check(bytes.size() >= 2 && bytes.compare(bytes.size() - 2, 2, "\r\n") == 0,
         "the page ends with CR LF");
-  CheckFields(Cp932ToUtf8(bytes.substr(0, bytes.size() - 2)), f);
+  CheckFields(Cp932ToUtf8(bytes.substr(0, bytes.size() - 2)), f, fuzz::ThroughHtmlFile);
   return 0;
 }

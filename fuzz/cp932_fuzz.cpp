@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // as they are.
   for (const Unmappable mode : {Unmappable::Question, Unmappable::NumericReference}) {
     const std::string bytes = Utf8ToCp932(in, mode);
+    Check(bytes.size() >= CharCount(in), "no character is dropped", in);
     const std::string back = Cp932ToUtf8(bytes);
     Check(back.find("\uFFFD") == std::string::npos, "encoded bytes decode without a bad byte",
           back);

@@ -50,8 +50,26 @@ inline std::vector<std::string> Parts(std::string_view in, char sep, std::size_t
 // Text as the program holds it after reading: invalid bytes already U+FFFD.
 inline std::string AsText(std::string_view in) { return U32ToUtf8(Utf8ToU32(in)); }
 
-// What a line of text becomes after a trip through a CP932 file.
+// What a line of text becomes after a trip through a CP932 file. A few characters come
+// back as others on purpose: U+00A5 as U+005C, U+2014 as U+2015, U+301C as U+FF5E... each
+// is written as the byte a Shift_JIS reader shows as that character.
 inline std::string ThroughFile(std::string_view text) { return Cp932ToUtf8(Utf8ToCp932(text)); }
+
+// The same for a value in an HTML file: what CP932 cannot hold is kept by a numeric
+// reference, so it comes back as it was.
+inline std::string ThroughHtmlFile(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    const char32_t c = NextCodePoint(text, i);
+    const std::string bytes = Utf8ToCp932(text.substr(start, i - start));
+    if (bytes == "?" && c != U'?')
+      AppendUtf8(out, c);
+    else
+      out += Cp932ToUtf8(bytes);
+  }
+  return out;
+}
 
 // One folder per fuzzing process, in memory where there is such a place; gone at exit.
 // Kept on the heap: the exit handler runs after static strings are destroyed.

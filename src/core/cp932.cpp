@@ -68,8 +68,10 @@ std::string Utf8ToCp932(std::string_view text, Unmappable unmappable) {
       std::size_t in_left = i - start;
       char* o = buf;
       std::size_t o_left = sizeof buf;
+      // iconv drops the tag characters (U+E0000..U+E007F) without a word: they count as
+      // unmappable here, or a flag sequence would lose its letters.
       ok = iconv(cd.get(), &in, &in_left, &o, &o_left) != static_cast<std::size_t>(-1) &&
-           in_left == 0;
+           in_left == 0 && o != buf;
       if (ok) out.append(buf, o - buf);
       iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
     }

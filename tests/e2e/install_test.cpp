@@ -134,17 +134,25 @@ TEST(Install, PutsTheFilesInPlaceTheProgramStartsStyledFromTheMenuAndUninstalls)
   const std::string data = prefix + "/share/" + kAppId + "/";
   const std::string desktop = prefix + "/share/applications/" + kAppId + ".desktop";
   const std::string metainfo = prefix + "/share/metainfo/" + kAppId + ".metainfo.xml";
-  for (const std::string& file : {prefix + "/bin/nobaru", prefix + "/bin/nobaru-board",
-                                  data + "nobaru.css", data + "rooms/kunedo.svg", desktop, metainfo,
-                                  prefix + "/share/icons/hicolor/scalable/apps/" + kAppId + ".svg"})
+  for (const std::string& file :
+       {prefix + "/bin/nobaru", prefix + "/bin/nobaru-board", data + "nobaru.css",
+        data + "rooms/kunedo.svg", desktop, metainfo,
+        prefix + "/share/icons/hicolor/scalable/apps/" + kAppId + ".svg",
+        prefix + "/share/man/man1/nobaru.1.gz", prefix + "/share/man/man1/nobaru-board.1.gz",
+        prefix + "/share/doc/nobaru/copyright", prefix + "/share/doc/nobaru/changelog.gz"})
     EXPECT_TRUE(fs::is_regular_file(file)) << file;
 
   const auto env = Environment({});
   const Finished desktop_check = RunToEnd({"desktop-file-validate", desktop}, env);
   EXPECT_EQ(desktop_check.ExitCode(), 0) << desktop_check.out << desktop_check.err;
   EXPECT_EQ(desktop_check.out + desktop_check.err, "");  // not even a hint
-  const Finished metainfo_check = RunToEnd({"appstreamcli", "validate", "--no-net", metainfo}, env);
+  const Finished metainfo_check =
+      RunToEnd({"appstreamcli", "validate", "--pedantic", "--no-net", metainfo}, env);
   EXPECT_EQ(metainfo_check.ExitCode(), 0) << metainfo_check.out << metainfo_check.err;
+  // Issues come as "E: ...", "W: ...", "I: ...", "P: ..." lines; even the pedantic ones count.
+  for (const char* kind : {"E: ", "W: ", "I: ", "P: "})
+    EXPECT_EQ((metainfo_check.out + metainfo_check.err).find(kind), std::string::npos)
+        << metainfo_check.out << metainfo_check.err;
 
   // Started as the menu starts it: the entry's command line, with a PATH that does not
   // hold the install (a first install in ~/.local before the next login) and a home of
@@ -193,6 +201,7 @@ TEST(Install, PutsTheFilesInPlaceTheProgramStartsStyledFromTheMenuAndUninstalls)
   for (const auto& entry : fs::recursive_directory_iterator(prefix))
     if (!entry.is_directory()) left.push_back(entry.path().string());
   EXPECT_EQ(left, std::vector<std::string>{}) << "left after the uninstall";
+  EXPECT_FALSE(fs::exists(prefix + "/share/doc/nobaru"));
   EXPECT_TRUE(fs::is_regular_file(folder + "nobaru.ini"));
 
   fs::remove_all(scratch);

@@ -95,6 +95,17 @@ TEST_F(CommentFormFile, OneCp932LineReadableByTheUserAlone) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// The board takes the form in Shift_JIS: a yen sign or a wave dash goes as its Shift_JIS
+// byte, which the board shows as typed (a reference would reach it as "&#12316;").
+TEST_F(CommentFormFile, OneWayCharactersGoAsTheirShiftJisBytes) {
+  CommentFormFields f = Plain();
+  f.handle = "¥100〜";
+  WriteCommentForm(Path(), f);
+  const std::string bytes = ReadFileBytes(Path());
+  EXPECT_NE(bytes.find("VALUE=\"\\100\x81\x60\""), std::string::npos);
+  EXPECT_EQ(bytes.find("&#"), std::string::npos);
+}
+
 TEST_F(CommentFormFile, AFileThatCannotBeReplacedFails) {
   std::filesystem::create_directory(Path());
   EXPECT_THROW(WriteCommentForm(Path(), Plain()), Failure);

@@ -54,6 +54,32 @@ TEST(Cp932, UnmappableCharacters) {
   EXPECT_EQ(CharSubstr("あいうえ", 1, 2), "いう");
 }
 
+// Characters that CP932 writes as the code of a neighbour: the byte is what a Shift_JIS
+// reader shows as the character typed, so it is written, and reads back as the neighbour.
+TEST(Cp932, OneWayCharactersTakeTheirShiftJisCode) {
+  struct Case {
+    const char* typed;
+    const char* bytes;
+    const char* read_back;
+  };
+  for (const Case& c :
+       {Case{"¥", "\x5C", "\\"}, Case{"‾", "~", "~"}, Case{"—", "\x81\x5C", "―"},
+        Case{"〜", "\x81\x60", "～"}, Case{"‖", "\x81\x61", "∥"}, Case{"−", "\x81\x7C", "－"},
+        Case{"¢", "\x81\x91", "￠"}, Case{"£", "\x81\x92", "￡"}, Case{"¬", "\x81\xCA", "￢"}}) {
+    for (const Unmappable mode : {Unmappable::Question, Unmappable::NumericReference})
+      EXPECT_EQ(Utf8ToCp932(c.typed, mode), c.bytes) << c.typed;
+    EXPECT_EQ(Cp932ToUtf8(c.bytes), c.read_back) << c.typed;
+  }
+}
+
+// A subdivision flag: black flag, the tag letters "gbsct", cancel tag.
+TEST(Cp932, TagCharactersAreNotDropped) {
+  const std::string flag = "\U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F";
+  EXPECT_EQ(Utf8ToCp932("a" + flag), "a???????");
+  EXPECT_EQ(Utf8ToCp932(flag, Unmappable::NumericReference),
+            "&#127988;&#917607;&#917602;&#917619;&#917603;&#917620;&#917631;");
+}
+
 TEST_F(TempDir, LinesEndAtCrLfCrOrLf) {
   Put("f.txt", "one\r\ntwo\rthree\nfour");
   EXPECT_EQ(ReadTextLines(Path("f.txt")),
