@@ -149,6 +149,7 @@ void FormMain::MakeCommentForm(std::vector<std::string>& notices) {
   } catch (const Failure&) {
     notices.push_back(kFormUnwritable);  // the pane still opens whatever the file holds
   }
+  ShowDrafts();  // the form shows with what the reader typed into it before
   try {
     c_.WB2.Navigate(path);
   } catch (const Failure&) {
