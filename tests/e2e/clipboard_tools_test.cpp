@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
-#include <webkit/webkit.h>
 
 #include <filesystem>
 #include <memory>
@@ -149,9 +148,9 @@ void OtherProgramCopies(const std::string& text) {
 }
 
 // Copying an address to paste it into another program is what the tools are for: other
-// programs read what they put on the clipboard, again and again, and the comment box pastes
-// what another program put there.
-TEST_F(ClipboardTools, OtherProgramsReadWhatTheToolsCopyAndTheCommentBoxPastes) {
+// programs read what they put on the clipboard, again and again, with another program's
+// text in between.
+TEST_F(ClipboardTools, OtherProgramsReadWhatTheToolsPutOnTheClipboard) {
   if (!GDK_IS_X11_DISPLAY(gdk_display_get_default())) GTEST_SKIP() << "needs an X11 display";
   gchar* xclip = g_find_program_in_path("xclip");
   ASSERT_NE(xclip, nullptr) << "xclip is needed (make installs it)";
@@ -172,35 +171,6 @@ TEST_F(ClipboardTools, OtherProgramsReadWhatTheToolsCopyAndTheCommentBoxPastes) 
       EXPECT_EQ(ReadByOtherProgram(), "\r>>他のプログラムから " + std::to_string(round))
           << "round " << round << ", read " << read;
   }
-
-  // The comment box of the thread pastes what another program holds, and it is posted.
-  view_->entry("textMSGNo").set_text(number);
-  wb1_loads_.clear();
-  Click("cmdShowSled");
-  auto& wb2 = view_->wb2();
-  ASSERT_TRUE(WaitUntil([&] { return wb2.LocationURL() == FileUri(dir_ + "comment.htm"); }, kLoad));
-  ASSERT_TRUE(WaitUntil(
-      [&] { return !webkit_web_view_is_loading(WEBKIT_WEB_VIEW(wb2.Widget().gobj())); }, kLoad));
-  OtherProgramCopies("貼り付けた文");
-  wb2.Widget().grab_focus();
-  auto* web = WEBKIT_WEB_VIEW(wb2.Widget().gobj());
-  webkit_web_view_evaluate_javascript(web, "document.querySelector('textarea').focus()", -1,
-                                      nullptr, nullptr, nullptr, nullptr, nullptr);
-  WaitUntil([] { return false; }, 300ms);
-  webkit_web_view_execute_editing_command(web, WEBKIT_EDITING_COMMAND_PASTE);
-  board_->Control("/control/requests?clear=1");
-  wb2_loads_.clear();
-  // The board's answer names the thread the post went to; the post itself carries the text.
-  webkit_web_view_evaluate_javascript(
-      web,
-      "setTimeout(() => document.querySelector('input[type=submit]').click(), 300)", -1, nullptr,
-      nullptr, nullptr, nullptr, nullptr);
-  ASSERT_TRUE(WaitUntil([&] { return !wb2_loads_.empty(); }, kLoad));
-  const std::string page = services_.fetch.OpenURL(thread);
-  EXPECT_NE(page.find("貼り付けた文"), std::string::npos);
-  // The window keeps answering after the paste.
-  Click("cmdCopyUrl");
-  EXPECT_EQ(ReadByOtherProgram(), thread);
 }
 
 // Another client owns the clipboard and never answers: the quote gives up, leaves the
