@@ -126,6 +126,8 @@ class FormMain {
   // A page has arrived in the main pane (`url`, as the pane reported it): thread figures,
   // read log, second pane.
   void WB1_NavigateComplete2(const std::string& url);
+  // The main pane's page has a new title: the status line follows it.
+  void WB1_TitleChange();
   // The board's new-thread form for the current room.
   void cmdPost_Click();
   // The comment form in WB2: what the reader typed into it is kept as a draft until a post
@@ -147,6 +149,8 @@ class FormMain {
   void ShowThreadList();
 
   const Endpoints& endpoints() const { return endpoints_; }
+  // The last-access date as textLast_Access shows it.
+  std::string LastAccessShown() const { return c_.textLast_Access.Text(); }
 
   // The update-check flag of RoomTable row `row` (ValuePelo … ValueRimaso).
   std::string& RoomFlag(std::size_t row);
@@ -213,6 +217,13 @@ class FormMain {
   bool unsaved_list_said_ = false;
   // The status text a waiting load put there, while it is there.
   std::string waiting_text_;
+  // The page whose title the status line shows, with what stands before the title, and
+  // the line as last set: the title follows until another page arrives or the line is
+  // used for something else.
+  struct TitleShown {
+    std::string url, notices, line;
+  };
+  std::optional<TitleShown> title_shown_;
 };
 
 }  // namespace nobaru::main_window

@@ -22,13 +22,12 @@ namespace nobaru::main_window {
 
 namespace {
 
+using platform::gtk::Px;
 using platform::gtk::TwipsToPixels;
 
 constexpr int kClientWidth = 14745;
 constexpr int kClientHeight = 10680;
-constexpr std::size_t kKunedo = 3;
 
-int Px(int twips) { return static_cast<int>(TwipsToPixels(twips) + 0.5); }
 
 }  // namespace
 
@@ -145,6 +144,7 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   wb2_->LoadWaiting.connect(sigc::mem_fun(*form_, &FormMain::WB2_LoadWaiting));
   wb2_->FormTyped.connect(sigc::mem_fun(*form_, &FormMain::WB2_FormTyped));
   wb2_->PostEnded.connect(sigc::mem_fun(*form_, &FormMain::WB2_PostEnded));
+  wb1_->TitleChange.connect([this] { form_->WB1_TitleChange(); });
   for (const ButtonSpec& row : kButtons) {
     if (!row.click) continue;
     button(row.name).signal_clicked().connect(
@@ -311,6 +311,7 @@ void FormMainView::Build() {
     images_[i].set_can_shrink(true);
     images_[i].set_content_fit(Gtk::ContentFit::CONTAIN);
     images_[i].set_alternative_text(std::string(room.RoomCaption));
+    platform::gtk::SetAccessibleName(images_[i], std::string(room.RoomCaption) + "の絵");
     TwipRect image = kImageRect;
     if (i == kKunedo) image.left = 12000;
     // Pictures are moved by the room buttons; the picture control keeps their place.

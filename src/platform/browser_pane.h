@@ -60,6 +60,8 @@ class BrowserPane {
   // A navigation that sent a form (POST) has ended: `accepted` when the server answered it
   // with a 2xx page, false when it failed, was stopped or answered with an error.
   sigc::signal<void(bool accepted)> PostEnded;
+  // The page's title changed, which may come after its navigation-complete.
+  sigc::signal<void()> TitleChange;
 };
 
 }  // namespace nobaru::platform

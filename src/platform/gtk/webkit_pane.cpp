@@ -175,6 +175,10 @@ struct PaneSignals {
     });
   }
 
+  static void Title(WebKitWebView*, GParamSpec*, gpointer data) {
+    static_cast<WebKitPane*>(data)->Post([](WebKitPane& p) { p.TitleChange.emit(); });
+  }
+
   static gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                WebKitPolicyDecisionType type, gpointer data) {
     auto& pane = *static_cast<WebKitPane*>(data);
@@ -234,6 +238,7 @@ WebKitPane::WebKitPane(EventGate& gate, WebKitNetworkSession* session) : gate_(g
       p.FormTyped.emit(typed.room, typed.thread, typed.text, typed.sending);
     });
   });
+  g_signal_connect(view_, "notify::title", G_CALLBACK(PaneSignals::Title), this);
   widget_ = Glib::wrap(GTK_WIDGET(view_));
 }
 
