@@ -67,4 +67,33 @@ ThreadAddress ParseThreadAddress(std::string_view address) {
   return result;
 }
 
+bool IsThreadNumber(std::string_view text) {
+  if (text.size() != 6) return false;
+  for (const char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+std::string TrimmedThreadNumber(std::string_view typed) {
+  constexpr std::string_view kWideBlank = "\u3000";
+  for (bool cut = true; cut;) {
+    cut = false;
+    if (typed.starts_with(' ') || typed.starts_with('\t')) {
+      typed.remove_prefix(1);
+      cut = true;
+    } else if (typed.starts_with(kWideBlank)) {
+      typed.remove_prefix(kWideBlank.size());
+      cut = true;
+    }
+    if (typed.ends_with(' ') || typed.ends_with('\t')) {
+      typed.remove_suffix(1);
+      cut = true;
+    } else if (typed.ends_with(kWideBlank)) {
+      typed.remove_suffix(kWideBlank.size());
+      cut = true;
+    }
+  }
+  return std::string(typed);
+}
+
 }  // namespace nobaru::board

@@ -28,4 +28,12 @@ struct ThreadAddress {
 
 ThreadAddress ParseThreadAddress(std::string_view address);
 
+// A real thread number: six decimal digits. Only these go into a read log or a comment
+// form; other board pages (the top page, a script's page) record nothing.
+bool IsThreadNumber(std::string_view text);
+
+// A number typed into the thread-number box, without the blanks around it (ASCII blanks,
+// tabs and the full-width blank the navigation buttons leave there).
+std::string TrimmedThreadNumber(std::string_view typed);
+
 }  // namespace nobaru::board

@@ -193,8 +193,10 @@ void FormMain::commandUpdate_Click() {
 }
 
 void FormMain::commandStop_Click() {
+  const bool loading = c_.WB1.IsLoading() || c_.WB2.IsLoading();
   TryStep([&] { c_.WB1.Stop(); });
   TryStep([&] { c_.WB2.Stop(); });
+  if (loading) SayStopped();
 }
 
 void FormMain::WB1_ProgressChange(std::int32_t progress, std::int32_t progress_max) {

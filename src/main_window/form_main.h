@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "board/draft_store.h"
 #include "core/room_table.h"
 #include "core/settings_file.h"
 #include "main_window/program_folder.h"
@@ -129,6 +130,18 @@ class FormMain {
   void WB1_TitleChange();
   // The board's new-thread form for the current room.
   void cmdPost_Click();
+  // The comment form in WB2: what the reader typed into it is kept as a draft until a post
+  // of it is accepted.
+  void WB2_FormTyped(const std::string& room, const std::string& thread, const std::string& text,
+                     bool sending);
+  void WB2_PostEnded(bool accepted);
+  // A pane's load goes on for more than a moment: the user sees what is being loaded.
+  void WB1_LoadWaiting(const std::string& url);
+  void WB2_LoadWaiting(const std::string& url);
+  // A pane has shown its page: a waiting text still on the status line is no longer true.
+  void PaneArrived();
+  // 読込中止 ended a load: said on the status line.
+  void SayStopped();
 
   void LoadSettei();
   void SaveSettei();
@@ -178,6 +191,8 @@ class FormMain {
   // The comment form for the open thread, written and shown in WB2; what went wrong is
   // added to `notices` for the status line.
   void MakeCommentForm(std::vector<std::string>& notices);
+  // Hands WB2 the drafts kept, for the comment forms it shows.
+  void ShowDrafts();
 
   FormMainControls c_;
   FormMainServices s_;
@@ -195,6 +210,13 @@ class FormMain {
   // Set when "nobaru.ini" was there but could not be read: what it holds is unknown, so
   // this run never writes over it.
   std::string unreadable_settings_;
+  // The room and thread of a comment form sent, until the board's answer to it has ended.
+  std::optional<board::Draft> sending_;
+  // The last list made, when it could not be written to "wb1.htm": shown from here.
+  std::optional<std::string> unsaved_list_;
+  bool unsaved_list_said_ = false;
+  // The status text a waiting load put there, while it is there.
+  std::string waiting_text_;
   // The page whose title the status line shows, with what stands before the title, and
   // the line as last set: the title follows until another page arrives or the line is
   // used for something else.

@@ -56,8 +56,21 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
     on_board = board::IsBoardPage(address, endpoints_.BoardBaseUrl);
   });
 
+  const board::ThreadAddress thread =
+      on_board ? board::ParseThreadAddress(address) : board::ThreadAddress{};
+  // The board's top page or a script's page is no thread: nothing of its address is
+  // recorded, and no figure of another thread stays beside it. The new-thread form's
+  // "new_sl" is recorded as a thread, as it always was.
+  if (on_board && !board::IsThreadNumber(thread.bbs_number) && thread.bbs_number != "new_sl") {
+    on_board = false;
+    TryStep([&] {
+      c_.textMSGNo.SetText(" ");
+      c_.txtAllComment.SetText(" ");
+      c_.txtLastCommentNo.SetText(" ");
+    });
+  }
+
   if (on_board) {
-    const board::ThreadAddress thread = board::ParseThreadAddress(address);
     // 2. Thread number and comment count.
     TryStep([&] {
       bbs_number = thread.bbs_number;
@@ -137,10 +150,13 @@ void FormMain::MakeCommentForm(std::vector<std::string>& notices) {
   // The fetch lets the window run on; this run keeps the address it started with.
   const std::string url = c_.WB1.LocationURL();
   bool marker = true;  // a page that cannot be fetched again gets its form all the same
-  try {
-    marker = board::HasPostMarker(s_.Inet1.OpenURL(url));
-  } catch (const Failure&) {
-    notices.push_back(kRefetchFailed);
+  // A local page (the list) is not the board's to fetch: no request, so nothing failed.
+  if (url.starts_with("http://") || url.starts_with("https://")) {
+    try {
+      marker = board::HasPostMarker(s_.Inet1.OpenURL(url));
+    } catch (const Failure&) {
+      notices.push_back(kRefetchFailed);
+    }
   }
   if (!marker) return;
 
@@ -155,6 +171,7 @@ void FormMain::MakeCommentForm(std::vector<std::string>& notices) {
   } catch (const Failure&) {
     notices.push_back(kFormUnwritable);  // the pane still opens whatever the file holds
   }
+  ShowDrafts();  // the form shows with what the reader typed into it before
   try {
     c_.WB2.Navigate(path);
   } catch (const Failure&) {

@@ -2,6 +2,7 @@
 // clear the thread number, open a thread by number.
 
 #include "board/clipboard_tools.h"
+#include "board/thread_address.h"
 #include "core/failure.h"
 #include "main_window/form_main.h"
 
@@ -29,7 +30,13 @@ void FormMain::commandInyou_Click() {
 void FormMain::commandMSGNoClear_Click() { c_.textMSGNo.SetText(""); }
 
 void FormMain::cmdShowSled_Click() {
-  c_.WB1.Navigate(board::KunedoThreadUrl(endpoints_.BoardBaseUrl, c_.textMSGNo.Text()));
+  // Anything but a thread number opens the board's "not found" page and nothing else.
+  const std::string number = board::TrimmedThreadNumber(c_.textMSGNo.Text());
+  if (!board::IsThreadNumber(number)) {
+    c_.textURL.SetText("スレッド番号（6桁の数字）を入れてから「表示」を押してください");
+    return;
+  }
+  c_.WB1.Navigate(board::KunedoThreadUrl(endpoints_.BoardBaseUrl, number));
 }
 
 }  // namespace nobaru::main_window

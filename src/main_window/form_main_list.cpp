@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "board/read_log.h"
 #include "board/thread_list.h"
@@ -89,7 +90,13 @@ void FormMain::cmdList_Click() {
       surl = para2;
   });
   TryStep([&] { ShowThreadList(); });
-  TryStep([&] { c_.WB1.Navigate(Path_Name + "wb1.htm"); });
+  TryStep([&] {
+    // A folder that takes no files still gets its list, at the file's address.
+    if (unsaved_list_)
+      c_.WB1.ShowHtml(Path_Name + "wb1.htm", *unsaved_list_);
+    else
+      c_.WB1.Navigate(Path_Name + "wb1.htm");
+  });
 }
 
 void FormMain::ShowThreadList() {
@@ -100,7 +107,7 @@ void FormMain::ShowThreadList() {
   // must not pass for a fresh one.
   const auto say_not_renewed = [&](const std::string& cause) {
     std::error_code ec;
-    c_.textURL.SetText(cause + (std::filesystem::is_regular_file(list_path, ec)
+    c_.textURL.SetText(cause + (unsaved_list_ || std::filesystem::is_regular_file(list_path, ec)
                                     ? "（前回のリストを表示しています）"
                                     : "（前回のリストはありません）"));
   };
@@ -132,9 +139,14 @@ void FormMain::ShowThreadList() {
   }
   try {
     WriteTextLines(list_path, {page}, Unmappable::NumericReference);
+    unsaved_list_.reset();
   } catch (const Failure&) {
-    say_not_renewed("リストを保存できませんでした");
-    throw;
+    unsaved_list_ = page;
+    if (!std::exchange(unsaved_list_said_, true)) {
+      c_.textURL.SetText(
+          "リストをフォルダーに保存できませんでした（保存せずに表示しています。以後は言いません）");
+      return;
+    }
   }
   trace::Mark("wb1-written");
   trace::Phase("list-commit");
@@ -146,10 +158,14 @@ void FormMain::MarkThreadList() {
   if (row < 0 || Path_Name.empty()) return;
   const std::string list = Path_Name + "wb1.htm";
   std::string page;
-  try {
-    for (const std::string& line : ReadTextLines(list)) page += line + "\n";
-  } catch (const Failure&) {
-    return;  // no list yet: the pane says so itself
+  if (unsaved_list_) {
+    page = *unsaved_list_;
+  } else {
+    try {
+      for (const std::string& line : ReadTextLines(list)) page += line + "\n";
+    } catch (const Failure&) {
+      return;  // no list yet: the pane says so itself
+    }
   }
   const std::vector<std::string> links = board::LinkAddresses(page);
   board::ReadLog log;

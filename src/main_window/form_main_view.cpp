@@ -137,7 +137,13 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
       trace::Phase("list-shown");
     }
     form_->WB1_NavigateComplete2(url);
+    form_->PaneArrived();
   });
+  wb2_->NavigateComplete2.connect([this](const std::string&) { form_->PaneArrived(); });
+  wb1_->LoadWaiting.connect(sigc::mem_fun(*form_, &FormMain::WB1_LoadWaiting));
+  wb2_->LoadWaiting.connect(sigc::mem_fun(*form_, &FormMain::WB2_LoadWaiting));
+  wb2_->FormTyped.connect(sigc::mem_fun(*form_, &FormMain::WB2_FormTyped));
+  wb2_->PostEnded.connect(sigc::mem_fun(*form_, &FormMain::WB2_PostEnded));
   wb1_->TitleChange.connect([this] { form_->WB1_TitleChange(); });
   for (const ButtonSpec& row : kButtons) {
     if (!row.click) continue;

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "core/failure.h"
+
 namespace nobaru::platform {
 
 // An embedded browser pane. Navigation requests return at once; the pane reports
@@ -15,6 +17,12 @@ class BrowserPane {
 
   // An absolute URL, or the full path of a local file.
   virtual void Navigate(const std::string& url_or_path) = 0;
+  // Shows `html` (UTF-8) as if it were the local file `path`: same address, same base for
+  // its links. For a page that could not be written to its file.
+  virtual void ShowHtml(const std::string& path, const std::string& html) {
+    (void)html;
+    throw Failure("cannot show " + path + " from memory");
+  }
   // Throw Failure when the history has no page in that direction.
   virtual void GoBack() = 0;
   virtual void GoForward() = 0;
@@ -28,11 +36,30 @@ class BrowserPane {
   // [address, mark text, state] with state "new", "more" or "seen"; links whose address
   // (as written in the page) is not in it lose any mark given earlier.
   virtual void MarkLinks(const std::string& page_path, const std::string& marks_json) = 0;
+  // Comment forms shown in the pane (a local page whose form has the hidden fields
+  // "room_name" and "num" and the box "msg"): a form whose box is empty when its page
+  // arrives gets the text kept for its room and thread. `drafts_json` is a JSON array of
+  // [room, thread, text]; it replaces what was kept before.
+  virtual void KeepDrafts(const std::string& drafts_json) { (void)drafts_json; }
+  // Whether a page is on its way (Stop then ends it).
+  virtual bool IsLoading() const { return false; }
 
   // Exactly once per navigation of the main frame, with the address then shown.
   sigc::signal<void(const std::string& url)> NavigateComplete2;
   // (round(progress * 10000), 10000) while loading; (0, 0) at the end.
   sigc::signal<void(std::int32_t progress, std::int32_t progress_max)> ProgressChange;
+  // A load has gone on for a moment without its page arriving (`url`, what it loads). One
+  // the server does not answer ends with the pane's error page at the fetch deadline.
+  sigc::signal<void(const std::string& url)> LoadWaiting;
+  // What stands in a comment form's box, after each pause in typing, when the form is
+  // reset or left, and (`sending`) as the form is sent. Room and thread are the form's
+  // own fields, unchecked.
+  sigc::signal<void(const std::string& room, const std::string& thread, const std::string& text,
+                    bool sending)>
+      FormTyped;
+  // A navigation that sent a form (POST) has ended: `accepted` when the server answered it
+  // with a 2xx page, false when it failed, was stopped or answered with an error.
+  sigc::signal<void(bool accepted)> PostEnded;
   // The page's title changed, which may come after its navigation-complete.
   sigc::signal<void()> TitleChange;
 };

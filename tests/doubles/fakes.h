@@ -95,6 +95,10 @@ class Pane : public platform::BrowserPane {
     history.push_back(url);
     index = static_cast<int>(history.size()) - 1;
   }
+  void ShowHtml(const std::string& path, const std::string& html) override {
+    Navigate(path);
+    shown_html = html;
+  }
   void GoBack() override {
     if (index <= 0) throw Failure("no page back");
     --index;
@@ -107,12 +111,17 @@ class Pane : public platform::BrowserPane {
     if (fail_refresh) throw Failure("refresh refused");
     ++refreshes;
   }
-  void Stop() override { ++stops; }
+  void Stop() override {
+    ++stops;
+    loading = false;
+  }
   std::string LocationURL() const override { return index < 0 ? "" : history[index]; }
   std::string LocationName() const override { return title; }
   void MarkLinks(const std::string& page_path, const std::string& marks_json) override {
     marked.push_back({page_path, marks_json});
   }
+  void KeepDrafts(const std::string& drafts_json) override { drafts = drafts_json; }
+  bool IsLoading() const override { return loading; }
 
   std::vector<std::string> history;
   int index = -1;
@@ -120,6 +129,9 @@ class Pane : public platform::BrowserPane {
   bool fail_navigate = false, fail_refresh = false;
   std::string title;
   std::vector<std::pair<std::string, std::string>> marked;  // (page path, marks) per call
+  std::string drafts = "[]";
+  bool loading = false;
+  std::string shown_html;  // the last page shown from memory
 };
 
 // Answers from a table; an address without an entry fails as `trouble` says (by default

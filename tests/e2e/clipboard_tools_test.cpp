@@ -2,6 +2,8 @@
 // local board: copy a link page's address, quote, clear the number, open by number.
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -93,6 +95,84 @@ TEST_F(ClipboardTools, QuotesTheClipboardText) {
 }
 
 #ifdef GDK_WINDOWING_X11
+// What another X client (xclip, a process of its own) reads from the clipboard; "(no
+// answer)" when it got none in time.
+std::string ReadByOtherProgram() {
+  const char* argv[] = {"xclip", "-o", "-selection", "clipboard", nullptr};
+  GPid pid = 0;
+  int out = -1;
+  GError* error = nullptr;
+  if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr,
+                                GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr,
+                                &pid, nullptr, &out, nullptr, &error)) {
+    std::string cause = error ? error->message : "";
+    g_clear_error(&error);
+    return "(cannot start xclip: " + cause + ")";
+  }
+  bool exited = false;
+  const guint watch = g_child_watch_add(
+      pid, [](GPid, gint, gpointer done) { *static_cast<bool*>(done) = true; }, &exited);
+  const bool answered = WaitUntil([&] { return exited; }, 5s);
+  std::string text;
+  if (answered) {
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  } else {
+    g_source_remove(watch);
+    ::kill(pid, SIGKILL);
+    WaitUntil([] { return false; }, 200ms);
+    text = "(no answer)";
+  }
+  ::close(out);
+  g_spawn_close_pid(pid);
+  return text;
+}
+
+// Another program takes the clipboard with `text` (xclip keeps it until someone else
+// takes the clipboard).
+void OtherProgramCopies(const std::string& text) {
+  const char* argv[] = {"xclip", "-i", "-selection", "clipboard", nullptr};
+  GPid pid = 0;
+  int in = -1;
+  ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr,
+                                       GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
+                                       nullptr, &pid, &in, nullptr, nullptr, nullptr));
+  ASSERT_EQ(::write(in, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ::close(in);
+  bool exited = false;
+  g_child_watch_add(pid, [](GPid, gint, gpointer done) { *static_cast<bool*>(done) = true; },
+                    &exited);
+  ASSERT_TRUE(WaitUntil([&] { return exited; }, 5s));  // its server child goes on
+  g_spawn_close_pid(pid);
+  ASSERT_TRUE(WaitUntil([&] { return ReadByOtherProgram() == text; }, 5s));
+}
+
+// Copying an address to paste it into another program is what the tools are for: other
+// programs read what they put on the clipboard, again and again, with another program's
+// text in between.
+TEST_F(ClipboardTools, OtherProgramsReadWhatTheToolsPutOnTheClipboard) {
+  if (!GDK_IS_X11_DISPLAY(gdk_display_get_default())) GTEST_SKIP() << "needs an X11 display";
+  gchar* xclip = g_find_program_in_path("xclip");
+  ASSERT_NE(xclip, nullptr) << "xclip is needed (make installs it)";
+  g_free(xclip);
+
+  const std::string number = FindOnPage("kunedo/", R"(\.\./kunedo/(\d{6})_\d+\.html)");
+  const std::string thread = endpoints_.BoardBaseUrl + "kunedo/" + number + ".html";
+  OpenInWB1(thread);
+  for (int round = 0; round < 3; ++round) {
+    Click("cmdCopyUrl");
+    for (int read = 0; read < 3; ++read)
+      EXPECT_EQ(ReadByOtherProgram(), thread) << "round " << round << ", read " << read;
+
+    // Another program's text in between, then the quote tool on it.
+    OtherProgramCopies("他のプログラムから " + std::to_string(round));
+    Click("commandInyou");
+    for (int read = 0; read < 3; ++read)
+      EXPECT_EQ(ReadByOtherProgram(), "\r>>他のプログラムから " + std::to_string(round))
+          << "round " << round << ", read " << read;
+  }
+}
+
 // Another client owns the clipboard and never answers: the quote gives up, leaves the
 // clipboard to its owner and says so on the status line.
 TEST_F(ClipboardTools, AClipboardThatDoesNotAnswerIsLeftAsItWas) {

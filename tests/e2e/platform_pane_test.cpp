@@ -406,5 +406,98 @@ TEST_F(PaneTest, ALinkAskingForANewWindowGoesToTheDesktopBrowser) {
   EXPECT_EQ(pane_->LocationURL(), page);
 }
 
+// A page the server does not answer says, after a moment, that it is on its way, and
+// ends with the pane's own error page at the deadline instead of waiting for ever.
+TEST_F(PaneTest, AnUnansweredLoadShowsItWaitsAndEndsWithTheErrorPageAtTheDeadline) {
+  std::vector<std::string> waiting;
+  pane_->LoadWaiting.connect([&](const std::string& url) { waiting.push_back(url); });
+  pane_->SetLoadDeadline(3s);
+  NavigateToAHeldPage("hang");
+  const std::string url = board_->BoardUrl() + "rimaso/";
+  ASSERT_TRUE(WaitUntil([&] { return !waiting.empty(); }, kLoad));
+  EXPECT_EQ(waiting, std::vector<std::string>{url});
+  EXPECT_TRUE(pane_->IsLoading());
+  ASSERT_TRUE(WaitForNavigations(1));
+  EXPECT_EQ(navigations_, std::vector<std::string>{url});
+  EXPECT_FALSE(pane_->IsLoading());
+  EXPECT_NE(Evaluate(*pane_, "document.body.innerText").find("時間内に応答がありませんでした"),
+            std::string::npos);
+  EXPECT_EQ(progress_.back(), std::make_pair(0, 0));
+
+  // A page that answers at once says nothing of waiting.
+  board_->Control("/control/status?code=ok");
+  waiting.clear();
+  pane_->Navigate(WriteFile("quick.htm", "<html><body>quick</body></html>"));
+  ASSERT_TRUE(WaitForNavigations(2));
+  Settle();
+  EXPECT_TRUE(waiting.empty());
+}
+
+// The comment form as the client writes it: what is typed is reported from a world of our
+// own, a post's outcome is reported, and a form shown with an empty box gets back the text
+// kept for its room and thread.
+TEST_F(PaneTest, ACommentFormReportsWhatIsTypedAndHowItsPostEnded) {
+  struct Typed {
+    std::string room, thread, text;
+    bool sending;
+  };
+  std::vector<Typed> typed;
+  std::vector<bool> posts;
+  pane_->FormTyped.connect([&](const std::string& room, const std::string& thread,
+                               const std::string& text, bool sending) {
+    typed.push_back({room, thread, text, sending});
+  });
+  pane_->PostEnded.connect([&](bool accepted) { posts.push_back(accepted); });
+  const auto form_to = [&](const std::string& action) {
+    return WriteFile("comment.htm",
+                     "<html><meta charset=\"utf-8\"><form method=\"POST\" action=\"" + action +
+                         "\"><input type=\"hidden\" name=\"room_name\" value=\"kunedo\">"
+                         "<input type=\"hidden\" name=\"num\" value=\"012345\">"
+                         "<textarea name=\"msg\"></textarea><input type=\"submit\"></form></html>");
+  };
+  const std::string form = form_to("http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) +
+                                   "/program/comment.php3");
+  pane_->KeepDrafts(R"([["kunedo","000001","別のスレッド"],["kunedo","012345","前に書いた\n文"]])");
+  pane_->Navigate(form);
+  ASSERT_TRUE(WaitForNavigations(1));
+  const auto box = [&] {
+    return Evaluate(*pane_, "document.querySelector('textarea').value");
+  };
+  EXPECT_TRUE(WaitUntil([&] { return box() == "前に書いた\n文"; }, kLoad)) << box();
+
+  // Typing is told after a pause; sending tells it at once. The board is down: not accepted.
+  Evaluate(*pane_,
+           "const b = document.querySelector('textarea'); b.value = '書いた文';"
+           "b.dispatchEvent(new Event('input', {bubbles: true})); ''");
+  ASSERT_TRUE(WaitUntil([&] { return !typed.empty(); }, kLoad));
+  EXPECT_EQ(typed.back().text, "書いた文");
+  EXPECT_EQ(typed.back().room, "kunedo");
+  EXPECT_EQ(typed.back().thread, "012345");
+  EXPECT_FALSE(typed.back().sending);
+  Evaluate(*pane_, "document.querySelector('input[type=submit]').click(); ''");
+  ASSERT_TRUE(WaitUntil([&] { return !posts.empty(); }, kLoad));
+  EXPECT_TRUE(typed.back().sending);
+  EXPECT_EQ(typed.back().text, "書いた文");
+  EXPECT_EQ(posts, std::vector<bool>{false});
+
+  // The board answers with an error: not accepted either.
+  board_->Control("/control/status?code=500");
+  form_to(board_->BoardUrl() + "program/comment.php3");
+  pane_->Navigate(form);
+  ASSERT_TRUE(WaitUntil([&] { return box() == "前に書いた\n文"; }, kLoad)) << box();
+  Evaluate(*pane_, "document.querySelector('input[type=submit]').click(); ''");
+  ASSERT_TRUE(WaitUntil([&] { return posts.size() == 2; }, kLoad));
+  EXPECT_EQ(posts.back(), false);
+
+  // A page of the board is never watched nor filled, whatever its form holds.
+  board_->Control("/control/status?code=ok");
+  const std::size_t typed_before = typed.size();
+  const std::size_t shown = navigations_.size();
+  pane_->Navigate(board_->BoardUrl() + "kunedo/");
+  ASSERT_TRUE(WaitForNavigations(shown + 1));
+  Settle();
+  EXPECT_EQ(typed.size(), typed_before);
+}
+
 }  // namespace
 }  // namespace nobaru::platform::gtk

@@ -89,6 +89,23 @@ class ThreadReading : public MainWindowFixture {
     return wb1_loads_.empty() ? "" : wb1_loads_.back();
   }
 
+  // The window closed and opened again on the same folder, as after a restart.
+  void Restart() {
+    view_.reset();
+    wb1_loads_.clear();
+    wb2_loads_.clear();
+    view_ = std::make_unique<main_window::FormMainView>(
+        endpoints_, main_window::FolderChoice{dir_, "", "", ""}, services_);
+    view_->wb1().NavigateComplete2.connect(
+        [this](const std::string& url) { wb1_loads_.push_back(url); });
+    view_->wb2().NavigateComplete2.connect(
+        [this](const std::string& url) { wb2_loads_.push_back(url); });
+    view_->present();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Shown(view_->wb1(), wb1_loads_, endpoints_.HelpSiteBaseUrl + "index.htm"); },
+        kLoad));
+  }
+
   int CommentPosts() const {
     int count = 0;
     const std::string requests = board_->Requests();
@@ -238,6 +255,83 @@ TEST_F(ThreadReading, NewThreadOpensTheBoardsFormForTheCurrentRoom) {
       [&] { return view_->wb2().LocationURL() == endpoints_.HomeSiteBaseUrl + "index2.htm"; },
       kLoad));
   EXPECT_FALSE(std::filesystem::exists(dir_ + "comment.htm"));
+}
+
+// A post that fails keeps what was typed: the form shown again by 戻る, by opening the
+// thread again or after a restart holds it, until a post of it is accepted.
+TEST_F(ThreadReading, WhatWasTypedSurvivesAFailedPostUntilAPostOfItIsAccepted) {
+  const std::string address = OpenFirstThread();
+  ASSERT_FALSE(address.empty());
+  const std::string number = address.substr(address.rfind('/') + 1, 6);
+  const std::string draft = dir_ + "draft/kunedo_" + number + ".txt";
+  const std::string text = "板が止まっても\n消えない文";
+  const std::string comment_form = FileUri(dir_ + "comment.htm");
+  auto box = [&] {
+    return Evaluate(view_->wb2(), "document.querySelector('textarea[name=msg]').value");
+  };
+
+  board_->Control("/control/status?code=500");
+  board_->Control("/control/requests?clear=1");
+  wb2_loads_.clear();
+  Evaluate(view_->wb2(),
+           "const b = document.querySelector('textarea[name=msg]');"
+           "b.value = '板が止まっても\\n消えない文'; b.dispatchEvent(new Event('input'));"
+           "document.querySelector('input[type=submit]').click(); ''");
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return Text("textURL") ==
+               "投稿できませんでした。書いたコメントは残してあります（コメント欄を開き直すと戻ります）";
+      },
+      kLoad))
+      << Text("textURL");
+  EXPECT_EQ(ReadFileBytes(draft), text);
+  struct stat st {};
+  ASSERT_EQ(::stat(draft.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  board_->Control("/control/status?code=ok");
+
+  // 戻る: the form is back, and so is the text.
+  Click("commandBack");
+  ASSERT_TRUE(WaitUntil([&] { return view_->wb2().LocationURL() == comment_form; }, kLoad));
+  EXPECT_TRUE(WaitUntil([&] { return box() == text; }, kLoad)) << box();
+
+  // A restart, and the thread opened again: still there, and nothing was posted by it.
+  Restart();
+  OpenFirstThread();
+  EXPECT_TRUE(WaitUntil([&] { return box() == text; }, kLoad)) << box();
+  EXPECT_EQ(CommentPosts(), 1) << board_->Requests();
+
+  // The board is back: the post arrives once, and the draft is gone.
+  wb2_loads_.clear();
+  Evaluate(view_->wb2(), "document.querySelector('input[type=submit]').click(); ''");
+  ASSERT_TRUE(WaitUntil([&] { return Text("textURL") == "コメントを送りました"; }, kLoad))
+      << Text("textURL");
+  EXPECT_EQ(CommentPosts(), 2);
+  EXPECT_FALSE(std::filesystem::exists(draft));
+  EXPECT_NE(Evaluate(view_->wb2(), "document.body.innerText").find("件目のコメントとして書き込みました"),
+            std::string::npos);
+  const std::string again = OpenFirstThread();
+  EXPECT_EQ(box(), "");
+  EXPECT_NE(Evaluate(view_->wb1(), "document.body.innerText").find("消えない文"), std::string::npos);
+}
+
+// A board that does not answer: a click on a thread shows that it is loading, 読込中止 says
+// it stopped, and the window never looks idle while it waits.
+TEST_F(ThreadReading, AWaitForTheBoardShowsAndAStopSaysSo) {
+  view_->chkSaikin().set_active(false);
+  wb1_loads_.clear();
+  Click("cmdList");
+  ASSERT_TRUE(WaitUntil(
+      [&] { return Shown(view_->wb1(), wb1_loads_, FileUri(dir_ + "wb1.htm")); }, kLoad));
+  board_->Control("/control/status?code=hang");
+  const std::string room = endpoints_.BoardBaseUrl + view_->form().para0 + "/";
+  Evaluate(view_->wb1(), "document.querySelector('a[href^=\"" + room + "0\"]').click(); ''");
+  ASSERT_TRUE(WaitUntil([&] { return Text("textURL").starts_with("読み込み中です… " + room); },
+                        kLoad))
+      << Text("textURL");
+  Click("commandStop");
+  EXPECT_TRUE(WaitUntil([&] { return Text("textURL") == "読み込みを中止しました"; }, kLoad))
+      << Text("textURL");
 }
 
 }  // namespace

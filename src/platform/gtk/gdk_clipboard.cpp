@@ -3,6 +3,7 @@
 #include <gdk/gdk.h>
 
 #include <memory>
+#include <utility>
 
 #include "core/failure.h"
 #include "platform/gtk/nested_wait.h"
@@ -45,16 +46,38 @@ void OnReadText(GObject* source, GAsyncResult* result, gpointer data) {
 
 GdkClipboardAdapter::GdkClipboardAdapter() = default;
 
-GdkClipboardAdapter::~GdkClipboardAdapter() { Cancel(); }
+GdkClipboardAdapter::~GdkClipboardAdapter() {
+  Cancel();
+  if (clear_source_) g_source_remove(clear_source_);
+}
 
-void GdkClipboardAdapter::Clear() { gdk_clipboard_set_content(DisplayClipboard(), nullptr); }
+// Two claims of the X11 clipboard in a row (emptied, then given the text) leave GDK, in most
+// runs, answering no other program's request for it: they wait until their own timeout. So
+// an emptying followed by a text is one claim, the text's; an emptying alone is made once
+// the handler has ended.
+void GdkClipboardAdapter::Clear() {
+  DisplayClipboard();  // no display, no clipboard: said now
+  clear_pending_ = true;
+  if (clear_source_) return;
+  clear_source_ = g_idle_add(
+      [](gpointer data) -> gboolean {
+        auto& self = *static_cast<GdkClipboardAdapter*>(data);
+        self.clear_source_ = 0;
+        if (std::exchange(self.clear_pending_, false))
+          gdk_clipboard_set_content(DisplayClipboard(), nullptr);
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
 
 void GdkClipboardAdapter::SetText(const std::string& text) {
+  clear_pending_ = false;
   gdk_clipboard_set_text(DisplayClipboard(), text.c_str());
 }
 
 std::string GdkClipboardAdapter::GetText() {
   GdkClipboard* clipboard = DisplayClipboard();
+  if (clear_pending_) return "";  // emptied, as far as this program is concerned
   auto read = std::make_shared<Read>();
   GCancellable* cancellable = pending_.Begin();
   gdk_clipboard_read_text_async(clipboard, cancellable, OnReadText,

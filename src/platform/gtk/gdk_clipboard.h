@@ -29,6 +29,8 @@ class GdkClipboardAdapter : public Clipboard {
  private:
   std::chrono::milliseconds deadline_{5000};
   PendingOperations pending_;
+  bool clear_pending_ = false;
+  unsigned clear_source_ = 0;
 };
 
 }  // namespace nobaru::platform::gtk

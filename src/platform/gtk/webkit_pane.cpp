@@ -13,6 +13,7 @@
 #include "core/failure.h"
 #include "core/trace.h"
 #include "platform/gtk/pane_error_page.h"
+#include "platform/gtk/pane_forms.h"
 
 namespace nobaru::platform::gtk {
 
@@ -43,6 +44,9 @@ struct PaneSignals {
     switch (load_event) {
       case WEBKIT_LOAD_STARTED: {
         pane.load_.emplace();
+        pane.load_->posted = std::exchange(pane.posting_, false);
+        pane.load_->target = std::exchange(pane.navigating_to_, std::string());
+        pane.load_->serial = ++pane.loads_begun_;
         pane.load_->error_page_for = std::exchange(pane.error_page_due_, std::nullopt);
         const char* uri = webkit_web_view_get_uri(view);
         pane.load_->began = uri ? uri : "";
@@ -64,6 +68,7 @@ struct PaneSignals {
           break;
         }
         pane.at_rest_ = false;
+        if (!pane.load_->error_page_for) pane.WatchLoad();
         if (trace::On()) trace::Mark("nav-start", pane.trace_name_ + " " + (uri ? uri : ""));
         break;
       }
@@ -74,6 +79,7 @@ struct PaneSignals {
         pane.in_view_ = uri ? uri : "";
         if (!pane.load_) break;
         pane.load_->committed = pane.in_view_;
+        pane.load_deadline_timer_.disconnect();  // answered
         // Remember the method on the history item, so that coming back to a page from
         // the page cache (no new response) still knows how it was fetched.
         WebKitBackForwardListItem* item =
@@ -90,7 +96,13 @@ struct PaneSignals {
   }
 
   static void Finished(WebKitPane& pane, bool loading_on) {
+    pane.UnwatchLoad();
     const std::optional<WebKitPane::Load> load = std::exchange(pane.load_, std::nullopt);
+    if (load && load->posted) {
+      const bool accepted = !load->ended && !load->committed.empty() && load->status >= 200 &&
+                            load->status < 300;
+      pane.Post([accepted](WebKitPane& p) { p.PostEnded.emit(accepted); });
+    }
     if (load) pane.stopped_unbegun_.reset();
     if (pane.deferred_) {
       pane.LoadDeferred();
@@ -121,14 +133,24 @@ struct PaneSignals {
     pane.Post([shown](WebKitPane& p) {
       p.NavigateComplete2.emit(shown);
     });
+    if (!load->error_page_for && shown.starts_with("file:"))
+      FillCommentForm(pane.view_, shown, pane.drafts_json_);
     pane.PostRest();
   }
 
   static gboolean LoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error,
                              gpointer data) {
     auto& pane = *static_cast<WebKitPane*>(data);
+    pane.UnwatchLoad();
     if (pane.load_) pane.load_->ended = true;
-    if (LeavesNoErrorPage(error)) return FALSE;
+    GError* timed_out = nullptr;
+    if (pane.load_ && pane.load_->timed_out) {
+      // Given up at the deadline: said on the pane's page, like a fetch that timed out.
+      timed_out = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_TIMED_OUT, "no answer in time");
+      error = timed_out;
+    } else if (LeavesNoErrorPage(error)) {
+      return FALSE;
+    }
     // A load already given up for a newer navigation: an error page now would take the
     // newer one's place.
     if (pane.load_ && pane.load_->superseded) return TRUE;
@@ -138,6 +160,7 @@ struct PaneSignals {
     // next load, reported as the failed address.
     webkit_web_view_load_alternate_html(view, PaneErrorPage(failed, error).c_str(), failed.c_str(),
                                         nullptr);
+    if (timed_out) g_error_free(timed_out);
     return TRUE;
   }
 
@@ -167,12 +190,25 @@ struct PaneSignals {
       if (uri && *uri && pane.open_external_) pane.open_external_(uri);
       return TRUE;
     }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* method =
+          webkit_uri_request_get_http_method(webkit_navigation_action_get_request(action));
+      pane.posting_ = method && std::string(method) == "POST";
+      const char* to = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      pane.navigating_to_ = to ? to : "";
+    }
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
       auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
       if (webkit_response_policy_decision_is_main_frame_main_resource(response)) {
         const char* method = webkit_uri_request_get_http_method(
             webkit_response_policy_decision_get_request(response));
-        if (pane.load_) pane.load_->method = method ? method : "GET";
+        if (pane.load_) {
+          pane.load_->method = method ? method : "GET";
+          pane.load_->status =
+              webkit_uri_response_get_status_code(webkit_response_policy_decision_get_response(response));
+        }
       }
     }
     return FALSE;  // WebKit's default decision
@@ -197,6 +233,11 @@ WebKitPane::WebKitPane(EventGate& gate, WebKitNetworkSession* session) : gate_(g
   g_signal_connect(view_, "notify::estimated-load-progress", G_CALLBACK(PaneSignals::Progress),
                    this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(PaneSignals::DecidePolicy), this);
+  form_watch_ = WatchCommentForms(view_, [this](const FormText& typed) {
+    Post([typed](WebKitPane& p) {
+      p.FormTyped.emit(typed.room, typed.thread, typed.text, typed.sending);
+    });
+  });
   g_signal_connect(view_, "notify::title", G_CALLBACK(PaneSignals::Title), this);
   widget_ = Glib::wrap(GTK_WIDGET(view_));
 }
@@ -204,12 +245,48 @@ WebKitPane::WebKitPane(EventGate& gate, WebKitNetworkSession* session) : gate_(g
 WebKitPane::~WebKitPane() {
   lifeline_.End();
   deferred_timeout_.disconnect();
+  UnwatchLoad();
   g_signal_handlers_disconnect_by_data(view_, this);
+  StopWatchingCommentForms(view_, form_watch_);
   webkit_web_view_stop_loading(view_);
   g_object_unref(view_);
 }
 
 Gtk::Widget& WebKitPane::Widget() { return *widget_; }
+
+bool WebKitPane::IsLoading() const { return webkit_web_view_is_loading(view_); }
+
+void WebKitPane::WatchLoad() {
+  UnwatchLoad();
+  // A link followed from a page may begin under the page's own address.
+  const std::string target = load_->target.empty() ? load_->began : load_->target;
+  const unsigned serial = load_->serial;
+  load_waiting_ = Glib::signal_timeout().connect(
+      [this, target, serial] {
+        // Told only while that load is still the one under way when the event is handled.
+        Post([target, serial](WebKitPane& p) {
+          if (p.load_ && p.load_->serial == serial && !p.load_->ended) p.LoadWaiting.emit(target);
+        });
+        return false;
+      },
+      700);
+  if (!IsWebAddress(target)) return;  // a local file answers or fails at once
+  load_deadline_timer_ = Glib::signal_timeout().connect(
+      [this] {
+        if (load_ && load_->committed.empty() && !load_->ended) {
+          if (trace::On()) trace::Mark("nav-deadline", trace_name_ + " " + load_->began);
+          load_->timed_out = true;
+          webkit_web_view_stop_loading(view_);
+        }
+        return false;
+      },
+      static_cast<unsigned>(load_deadline_.count()));
+}
+
+void WebKitPane::UnwatchLoad() {
+  load_waiting_.disconnect();
+  load_deadline_timer_.disconnect();
+}
 
 void WebKitPane::Post(std::function<void(WebKitPane&)> event) {
   lifeline_.Post(gate_, [this, event = std::move(event)] { event(*this); });
@@ -220,6 +297,16 @@ void WebKitPane::PostRest() {
   Post([](WebKitPane& p) {
     p.ProgressChange.emit(0, 0);
   });
+}
+
+void WebKitPane::ShowHtml(const std::string& path, const std::string& html) {
+  gchar* file_uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  if (!file_uri) throw Failure("cannot show " + path + ": bad path");
+  const std::string uri = file_uri;
+  g_free(file_uri);
+  Supersede();
+  wanted_ = uri;
+  webkit_web_view_load_html(view_, html.c_str(), uri.c_str());
 }
 
 void WebKitPane::Navigate(const std::string& url_or_path) {

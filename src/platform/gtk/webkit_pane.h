@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,6 +35,7 @@ class WebKitPane : public BrowserPane {
   Gtk::Widget& Widget();
 
   void Navigate(const std::string& url_or_path) override;
+  void ShowHtml(const std::string& path, const std::string& html) override;
   void GoBack() override;
   void GoForward() override;
   void Refresh() override;
@@ -41,6 +43,12 @@ class WebKitPane : public BrowserPane {
   std::string LocationURL() const override;
   std::string LocationName() const override;
   void MarkLinks(const std::string& page_path, const std::string& marks_json) override;
+  void KeepDrafts(const std::string& drafts_json) override { drafts_json_ = drafts_json; }
+  bool IsLoading() const override;
+
+  // How long a page may go unanswered before the pane gives it up, 20 s (as a fetch)
+  // unless a test shortens it.
+  void SetLoadDeadline(std::chrono::milliseconds deadline) { load_deadline_ = deadline; }
 
   // Where a link that asks for a new window goes; the desktop's default browser unless
   // replaced (tests do).
@@ -87,6 +95,11 @@ class WebKitPane : public BrowserPane {
     bool ended = false;     // failed, interrupted or stopped
     bool superseded = false;  // a navigation was asked for after it began
     std::optional<std::string> error_page_for;  // WebKit's own page for this failed address
+    bool posted = false;  // it sends a form
+    bool timed_out = false;  // given up at the deadline
+    std::string target;  // the address asked for, as the navigation named it
+    unsigned serial = 0;  // which load this is
+    unsigned status = 0;  // of its main resource's response
   };
   std::optional<Load> load_;
   // A load failed with an error WebKit shows a page for: the next load is that page.
@@ -114,6 +127,18 @@ class WebKitPane : public BrowserPane {
   std::optional<std::string> wanted_;
   std::vector<std::string> given_up_;
   sigc::connection deferred_timeout_;
+  // The navigation WebKit was last asked to allow: whether it sends a form, and where to.
+  bool posting_ = false;
+  std::string navigating_to_;
+  unsigned loads_begun_ = 0;
+  // Texts typed into comment forms, put back into a form shown with an empty box.
+  std::string drafts_json_ = "[]";
+  unsigned long form_watch_ = 0;
+  // A load that goes on says so after a moment, and one left unanswered is given up.
+  void WatchLoad();
+  void UnwatchLoad();
+  std::chrono::milliseconds load_deadline_{20000};
+  sigc::connection load_waiting_, load_deadline_timer_;
 };
 
 }  // namespace nobaru::platform::gtk

@@ -48,5 +48,15 @@ TEST(ThreadAddress, BoardPageHoldsTheBaseAnywhereInTheSameCase) {
   EXPECT_FALSE(IsBoardPage("file:///home/u/wb1.htm", "http://board.test/"));
 }
 
+TEST(ThreadAddress, OnlySixDigitsAreAThreadNumber) {
+  for (const char* yes : {"012345", "000000", "999999"}) EXPECT_TRUE(IsThreadNumber(yes)) << yes;
+  for (const char* no : {"", "http:/", "new_sl", "index.", "12345", "0123456", "01234x",
+                         "０１２３４５", " 12345", "123_4."})
+    EXPECT_FALSE(IsThreadNumber(no)) << no;
+  EXPECT_EQ(TrimmedThreadNumber(" \t012345　 "), "012345");
+  EXPECT_EQ(TrimmedThreadNumber("　"), "");
+  EXPECT_EQ(TrimmedThreadNumber("01 2345"), "01 2345");
+}
+
 }  // namespace
 }  // namespace nobaru::board

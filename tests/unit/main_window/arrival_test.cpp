@@ -87,12 +87,37 @@ TEST_F(Arrival, OffTheBoardBeforeAnyThreadTheSecondPaneShowsTheStartPage) {
   EXPECT_FALSE(std::filesystem::exists(Folder() + "log/kunedo.log"));
   EXPECT_EQ(textURL.text, "");
 
-  // A board address with nothing after the room: recorded, and the start page again.
+  // A board address with nothing after the room: no thread, nothing recorded, and the
+  // start page again.
   Arrive("http://board.test/kunedo/");
   EXPECT_EQ(form->bbs_number, "");
-  EXPECT_EQ(Log()[0], ",0");
+  EXPECT_FALSE(std::filesystem::exists(Folder() + "log/kunedo.log"));
   EXPECT_EQ(WB2.LocationURL(), kStartPage);
   EXPECT_EQ(WB2.stops, 2);
+}
+
+// Pages of the board that are no thread: the top page, a room's page, a script's page.
+TEST_F(Arrival, ABoardPageThatIsNoThreadRecordsNothingAndMakesNoForm) {
+  Arrive(kThread);
+  const auto log = Log();
+  const std::string form_before = Form();
+  for (const std::string page :
+       {"http://board.test/", "http://board.test/kunedo/", "http://board.test/kunedo/index.html",
+        "http://board.test/program/search_exec.php3?room=kunedo",
+        "http://board.test/kunedo/01234_5.html", "http://board.test/kunedo/0123x5_5.html"}) {
+    SCOPED_TRACE(page);
+    fetch.pages[page] = "<html>投稿番号 1</html>";  // even a page that lists comments
+    WB2.history.clear();
+    WB2.index = -1;
+    Arrive(page, "クネ熱");
+    EXPECT_EQ(form->bbs_number, "012345");
+    EXPECT_EQ(textMSGNo.text, " ");
+    EXPECT_EQ(txtAllComment.text, " ");
+    EXPECT_EQ(txtLastCommentNo.text, " ");
+    EXPECT_EQ(Log(), log);
+  }
+  // The form, if any, stays the open thread's: never one for "http:/" or "index.".
+  EXPECT_EQ(Form(), form_before);
 }
 
 TEST_F(Arrival, TheListDisplayKeepsItsPanesOnceAThreadWasSeen) {
@@ -132,7 +157,7 @@ TEST_F(Arrival, TheFormFollowsTheMarkerOfWhicheverPageArrives) {
   std::filesystem::remove(Folder() + "comment.htm");
   const auto wb2 = WB2.history;
   Arrive("http://board.test/kunedo/index.html", "クネ熱");
-  EXPECT_EQ(form->bbs_number, "index.");
+  EXPECT_EQ(form->bbs_number, "012345");
   EXPECT_EQ(WB2.history, wb2);
   EXPECT_FALSE(std::filesystem::exists(Folder() + "comment.htm"));
   EXPECT_EQ(textURL.text, "クネ熱");
@@ -196,6 +221,16 @@ TEST_F(Arrival, AFailedSecondFetchStillMakesTheFormAndSaysSo) {
   EXPECT_NE(Form().find("012345"), std::string::npos);
   EXPECT_EQ(textURL.text,
             "ページを再取得できず、投稿番号を確かめないままコメント欄を作りました　春の話");
+}
+
+TEST_F(Arrival, ALocalPageIsNotFetchedAndNoFailureIsSaid) {
+  Arrive(kThread, "春の話");
+  fetch.requests.clear();
+  // Back to the list from the thread: the list is a local file, not the board's.
+  Arrive(Folder() + "wb1.htm", "wb1.htm");
+  EXPECT_TRUE(fetch.requests.empty());
+  EXPECT_EQ(textURL.text, "");
+  EXPECT_EQ(WB2.LocationURL(), Folder() + "comment.htm");
 }
 
 TEST_F(Arrival, FilesThatCannotBeWrittenKeepTheFiguresAndAreReported) {

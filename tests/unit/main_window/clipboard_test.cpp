@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "main_window/form_main_fixture.h"
 
 namespace nobaru::testing {
@@ -39,8 +41,35 @@ TEST_F(Clipboard, ThreadNumberToolsAlwaysUseKunedoAndTheBoxAsTyped) {
 
   form->commandMSGNoClear_Click();
   EXPECT_EQ(textMSGNo.text, "");
-  form->cmdShowSled_Click();
-  EXPECT_EQ(WB1.LocationURL(), "http://board.test/kunedo/.html");
+}
+
+TEST_F(Clipboard, ShowOpensOnlyAThreadNumberAndSaysSoOtherwise) {
+  struct Case {
+    std::string typed;
+    std::string opened;  // empty: nothing opened
+  };
+  for (const Case& c : std::vector<Case>{{" 012345　", "http://board.test/kunedo/012345.html"},
+                                         {"", ""},
+                                         {" ", ""},
+                                         {"http:/", ""},
+                                         {"new_sl", ""},
+                                         {"12345", ""},
+                                         {"0123456", ""},
+                                         {"../x/1", ""}}) {
+    SCOPED_TRACE(c.typed);
+    WB1.history = {"http://sites.test/help/index.htm"};
+    WB1.index = 0;
+    textURL.text = "";
+    textMSGNo.SetText(c.typed);
+    form->cmdShowSled_Click();
+    if (c.opened.empty()) {
+      EXPECT_EQ(WB1.history.size(), 1u);
+      EXPECT_EQ(textURL.text, "スレッド番号（6桁の数字）を入れてから「表示」を押してください");
+    } else {
+      EXPECT_EQ(WB1.LocationURL(), c.opened);
+      EXPECT_EQ(textURL.text, "");
+    }
+  }
 }
 
 }  // namespace

@@ -69,5 +69,42 @@ TEST_F(Navigation, RefreshAndStopActOnBothPanes) {
   EXPECT_EQ(textMSGNo.text, "12");
 }
 
+// A load that goes on shows what it loads; a stop says it stopped; an arrival takes the
+// waiting text away again, but never a text something else put there since.
+TEST_F(Navigation, AWaitShowsAndAStopSaysSo) {
+  textURL.text = "前の表示";
+  form->WB1_LoadWaiting("http://board.test/kunedo/012345_3.html");
+  EXPECT_EQ(textURL.text, "前の表示") << "the page had arrived before the notice";
+
+  WB1.loading = true;
+  form->WB1_LoadWaiting("http://board.test/kunedo/012345_3.html");
+  EXPECT_EQ(textURL.text, "読み込み中です… http://board.test/kunedo/012345_3.html");
+  EXPECT_GT(ProgressBar1.Value(), 0);
+  form->commandStop_Click();
+  EXPECT_EQ(textURL.text, "読み込みを中止しました");
+  EXPECT_FALSE(WB1.loading);
+  form->PaneArrived();
+  EXPECT_EQ(textURL.text, "読み込みを中止しました");
+
+  WB2.loading = true;
+  form->WB2_LoadWaiting("http://sites.test/searchhelp/white.htm");
+  EXPECT_EQ(textURL.text, "下の欄に読み込み中です… http://sites.test/searchhelp/white.htm");
+  WB2.loading = false;
+  form->PaneArrived();
+  EXPECT_EQ(textURL.text, "");
+
+  WB1.loading = true;
+  form->WB1_LoadWaiting("http://board.test/");
+  textURL.text = "スレッドの題";
+  WB1.loading = false;
+  form->PaneArrived();
+  EXPECT_EQ(textURL.text, "スレッドの題");
+
+  // Nothing loading: a stop has nothing to say.
+  textURL.text = "そのまま";
+  form->commandStop_Click();
+  EXPECT_EQ(textURL.text, "そのまま");
+}
+
 }  // namespace
 }  // namespace nobaru::testing

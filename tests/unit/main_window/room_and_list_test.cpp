@@ -133,12 +133,35 @@ TEST_F(Rooms, AFailedFirstListSaysThereIsNoPreviousOne) {
   EXPECT_EQ(textURL.text, "掲示板に接続できません（前回のリストはありません）");
 }
 
-TEST_F(Rooms, AListThatCannotBeSavedIsNotShownAsFresh) {
+// A folder that takes no files (a read-only one kept after the start-up's warning): the
+// list shows all the same, from memory at the file's address, and that is said once.
+TEST_F(Rooms, AListThatCannotBeSavedIsShownFromMemoryAndSaidOnce) {
   chkSaikin.value = 0;
-  fetch.pages["http://board.test/kunedo/"] = BoardPage("<p>一覧</p>");
+  fetch.pages["http://board.test/kunedo/"] =
+      BoardPage("<p>一覧</p><a href=\"../kunedo/012345_3.html\">春</a>");
   std::filesystem::create_directory(Folder() + "wb1.htm");  // no file can be written there
   form->cmdList_Click();
-  EXPECT_EQ(textURL.text, "リストを保存できませんでした（前回のリストはありません）");
+  EXPECT_EQ(textURL.text,
+            "リストをフォルダーに保存できませんでした（保存せずに表示しています。以後は言いません）");
+  EXPECT_EQ(WB1.LocationURL(), Folder() + "wb1.htm");
+  EXPECT_NE(WB1.shown_html.find("一覧"), std::string::npos);
+  EXPECT_NE(WB1.shown_html.find("http://board.test/kunedo/012345_3.html"), std::string::npos);
+  // Its links get their marks like a list read from the file.
+  WB1.Navigate("file://" + Folder() + "wb1.htm");
+  form->WB1_NavigateComplete2("file://" + Folder() + "wb1.htm");
+  ASSERT_FALSE(WB1.marked.empty());
+  EXPECT_NE(WB1.marked.back().second.find("012345_3.html"), std::string::npos);
+
+  fetch.pages["http://board.test/kunedo/"] = BoardPage("<p>次の一覧</p>");
+  form->cmdList_Click();
+  EXPECT_EQ(textURL.text, "表示したいスレッドをクリックしてください。");
+  EXPECT_NE(WB1.shown_html.find("次の一覧"), std::string::npos);
+
+  // The board fails now: the list in memory is the previous one, and says so.
+  fetch.pages.clear();
+  form->cmdList_Click();
+  EXPECT_EQ(textURL.text, "掲示板に接続できません（前回のリストを表示しています）");
+  EXPECT_NE(WB1.shown_html.find("次の一覧"), std::string::npos);
 }
 
 TEST_F(Rooms, ListWithoutACurrentRoomDoesNotHang) {

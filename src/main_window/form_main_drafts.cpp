@@ -1,0 +1,65 @@
+// What the reader types into the comment form in WB2 survives a post that fails: it is kept
+// in the program folder and put back into the form whenever the form for that thread shows
+// again, until the board has accepted a post of it.
+
+#include "board/draft_store.h"
+#include "core/failure.h"
+#include "main_window/form_main.h"
+
+namespace nobaru::main_window {
+
+namespace {
+
+constexpr const char* kDraftUnsaved = "書きかけのコメントを保存できませんでした";
+constexpr const char* kPostFailed =
+    "投稿できませんでした。書いたコメントは残してあります（コメント欄を開き直すと戻ります）";
+constexpr const char* kPostFailedUnsaved =
+    "投稿できませんでした。書いたコメントを保存できませんでした";
+constexpr const char* kPostFailedEmpty = "投稿できませんでした";
+constexpr const char* kPostAccepted = "コメントを送りました";
+
+board::DraftStore Drafts(const std::string& path_name) {
+  return board::DraftStore(path_name + "draft/");
+}
+
+}  // namespace
+
+void FormMain::ShowDrafts() {
+  if (Path_Name.empty()) return;
+  TryStep([&] { c_.WB2.KeepDrafts(board::DraftsJson(Drafts(Path_Name).All())); });
+}
+
+void FormMain::WB2_FormTyped(const std::string& room, const std::string& thread,
+                             const std::string& text, bool sending) {
+  // The form names its own room and thread; only a room of the table and a real thread
+  // number name a draft.
+  if (FindRoom(room) < 0 || !board::IsDraftKey(room, thread) || Path_Name.empty()) return;
+  bool saved = true;
+  try {
+    Drafts(Path_Name).Save(room, thread, text);
+  } catch (const Failure&) {
+    saved = false;
+    c_.textURL.SetText(kDraftUnsaved);
+  }
+  if (sending) sending_ = board::Draft{room, thread, text};
+  if (saved) ShowDrafts();
+}
+
+void FormMain::WB2_PostEnded(bool accepted) {
+  const auto sent = std::exchange(sending_, std::nullopt);
+  if (!sent) return;  // not a post of our form
+  const auto& [room, thread, text] = *sent;
+  if (!accepted) {
+    bool kept = false;
+    TryStep([&] { kept = Drafts(Path_Name).Load(room, thread).has_value(); });
+    c_.textURL.SetText(text.empty() ? kPostFailedEmpty : kept ? kPostFailed : kPostFailedUnsaved);
+    return;
+  }
+  if (!TryStep([&] { Drafts(Path_Name).Remove(room, thread); }))
+    c_.textURL.SetText(std::string(kPostAccepted) + "（書きかけの控えは消せませんでした）");
+  else
+    c_.textURL.SetText(kPostAccepted);
+  ShowDrafts();
+}
+
+}  // namespace nobaru::main_window

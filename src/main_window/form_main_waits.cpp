@@ -1,0 +1,40 @@
+// Loads that take a while show that they are under way, and a stop says that it stopped:
+// a board that does not answer never leaves the window looking idle.
+
+#include "main_window/form_main.h"
+
+namespace nobaru::main_window {
+
+namespace {
+
+// A sliver of the bar, so that a wait shows before the first byte arrives.
+constexpr int kWaitingBar = 5;
+
+}  // namespace
+
+void FormMain::WB1_LoadWaiting(const std::string& url) {
+  if (!c_.WB1.IsLoading()) return;  // arrived meanwhile
+  waiting_text_ = "読み込み中です… " + url;
+  c_.textURL.SetText(waiting_text_);
+  if (c_.ProgressBar1.Value() < kWaitingBar) c_.ProgressBar1.SetValue(kWaitingBar);
+}
+
+void FormMain::WB2_LoadWaiting(const std::string& url) {
+  if (!c_.WB2.IsLoading()) return;
+  waiting_text_ = "下の欄に読み込み中です… " + url;
+  c_.textURL.SetText(waiting_text_);
+}
+
+void FormMain::PaneArrived() {
+  if (waiting_text_.empty()) return;
+  if (c_.textURL.Text() == waiting_text_ && !c_.WB1.IsLoading() && !c_.WB2.IsLoading())
+    c_.textURL.SetText("");
+  if (c_.textURL.Text() != waiting_text_) waiting_text_.clear();
+}
+
+void FormMain::SayStopped() {
+  waiting_text_.clear();
+  c_.textURL.SetText("読み込みを中止しました");
+}
+
+}  // namespace nobaru::main_window
