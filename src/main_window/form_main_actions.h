@@ -108,7 +108,7 @@ inline constexpr ActionSpec kActions[] = {
      {"F6"}, false, false},
     {"previous-area", "", "前の区画へ", kGroupView, nullptr, -1, {"<Shift>F6"}, false, false},
     {"shortcuts", "", "キー操作の一覧", kGroupView, nullptr, -1,
-     {"<Control>question", "<Control><Shift>question", "<Control>slash"}, false, false},
+     {"<Control>question", "<Control>slash", "<Control><Shift>question"}, false, false},
 };
 
 // The row of an action by its name, or null.

@@ -34,11 +34,13 @@ std::string KeyLabel(std::string_view accelerator) {
   return text;
 }
 
-// The keys worth showing: the keypad's copies go unsaid.
+// The keys worth showing: the first two; the keypad's copies and spellings for other
+// keyboard layouts go unsaid.
 std::vector<std::string_view> ShownKeys(const ActionSpec& action) {
   std::vector<std::string_view> keys;
   for (std::string_view key : action.keys)
-    if (!key.empty() && key.find("KP_") == std::string_view::npos) keys.push_back(key);
+    if (!key.empty() && key.find("KP_") == std::string_view::npos && keys.size() < 2)
+      keys.push_back(key);
   return keys;
 }
 
