@@ -24,13 +24,12 @@ namespace nobaru::main_window {
 
 namespace {
 
+using platform::gtk::Px;
 using platform::gtk::TwipsToPixels;
 
 constexpr int kClientWidth = 14745;
 constexpr int kClientHeight = 10680;
-constexpr std::size_t kKunedo = 3;
 
-int Px(int twips) { return static_cast<int>(TwipsToPixels(twips) + 0.5); }
 
 // Room left for the title bar and frame the window manager adds around the window.
 constexpr int kFrameAllowancePx = 40;
@@ -177,6 +176,7 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
     }
     form_->WB1_NavigateComplete2(url);
   });
+  wb1_->TitleChange.connect([this] { form_->WB1_TitleChange(); });
   // Buttons and keys: one action table (form_main_actions_view.cpp).
   BindActions();
   // Clicks stay possible meanwhile (読込中止 ends the wait), so "progress", not "wait".
@@ -362,6 +362,7 @@ void FormMainView::Build() {
     images_[i].set_can_shrink(true);
     images_[i].set_content_fit(Gtk::ContentFit::CONTAIN);
     images_[i].set_alternative_text(std::string(room.RoomCaption));
+    platform::gtk::SetAccessibleName(images_[i], std::string(room.RoomCaption) + "の絵");
     TwipRect image = kImageRect;
     if (i == kKunedo) image.left = 12000;
     // Pictures are moved by the room buttons; the picture control keeps their place.
