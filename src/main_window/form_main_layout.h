@@ -1,6 +1,7 @@
 #pragma once
 
-// formMain's controls in one place: name, caption, twip rectangle and what a click runs.
+// formMain's controls in one place: name, caption and twip rectangle (what a click runs is
+// in form_main_actions.h).
 // The view lays out and wires every control from these tables.
 
 #include <string_view>
@@ -19,8 +20,6 @@ struct ButtonSpec {
   TwipRect rect;
   // Extra style class for small captions ("strip"), or empty.
   std::string_view style;
-  // Runs through the event gate; null while the button has nothing to do.
-  void (FormMain::*click)();
 };
 
 struct EntrySpec {
@@ -58,39 +57,35 @@ inline constexpr TwipRect kImageRect{15000, 360, 2655, 945};
 inline constexpr std::string_view kChkSaikinCaption = "前回アクセス以降更新分を読み書き対象にする";
 
 inline constexpr ButtonSpec kButtons[] = {
-    {"commandBack", "戻る", {120, 0, 855, 375}, "", &FormMain::commandBack_Click},
-    {"commandForward", "進む", {960, 0, 855, 375}, "", &FormMain::commandForward_Click},
-    {"commandUpdate", "更新", {1920, 0, 855, 375}, "", &FormMain::commandUpdate_Click},
-    {"cmdList", "リスト", {10320, 0, 1575, 375}, "", &FormMain::cmdList_Click},
-    {"commandHowtouse", "使い方", {12000, 0, 1335, 375}, "", &FormMain::commandHowtouse_Click},
-    {"commandEnd", "終了", {13320, 0, 1335, 375}, "", &FormMain::commandEnd_Click},
+    {"commandBack", "戻る", {120, 0, 855, 375}, ""},
+    {"commandForward", "進む", {960, 0, 855, 375}, ""},
+    {"commandUpdate", "更新", {1920, 0, 855, 375}, ""},
+    {"cmdList", "リスト", {10320, 0, 1575, 375}, ""},
+    {"commandHowtouse", "使い方", {12000, 0, 1335, 375}, ""},
+    {"commandEnd", "終了", {13320, 0, 1335, 375}, ""},
     {"cmdCopyUrl",
      "URLをクリップボードにコピー",
      {360, 7320, 3255, 255},
-     "strip",
-     &FormMain::cmdCopyUrl_Click},
+     "strip"},
     {"commandInyou",
      "引用符号［>>］をクリップボードに付加",
      {360, 7560, 3255, 255},
-     "strip",
-     &FormMain::commandInyou_Click},
+     "strip"},
     {"commandMSGNoClear",
      "Clear",
      {10200, 7560, 795, 240},
-     "strip",
-     &FormMain::commandMSGNoClear_Click},
-    {"cmdShowSled", "表示", {11040, 7560, 855, 240}, "strip", &FormMain::cmdShowSled_Click},
-    {"commandCT", "Vorez Odedo", {12000, 1320, 1335, 375}, "", &FormMain::commandCT_Click},
-    {"cmdOpenSettei", "設定", {13320, 1320, 1335, 375}, "", &FormMain::cmdOpenSettei_Click},
-    {"cmdPost", "新規投稿", {12000, 3480, 1335, 375}, "", &FormMain::cmdPost_Click},
-    {"cmdUpdate", "更新告知", {13320, 3480, 1335, 375}, "", &FormMain::cmdUpdate_Click},
-    {"commandSearch", "検索", {12000, 4680, 1335, 375}, "", &FormMain::commandSearch_Click},
-    // 読込中止 is wired by hand: while a handler waits it must act at once (see the view).
-    {"commandStop", "読込中止", {13320, 4680, 1335, 375}, "", nullptr},
-    {"commandChat", "のばるチャット", {12000, 5400, 1335, 255}, "", &FormMain::commandChat_Click},
-    {"commandChat2", "使い方", {13320, 5400, 1335, 255}, "", &FormMain::commandChat2_Click},
-    {"Command1", "ぴよけら", {12000, 8040, 2535, 375}, "", &FormMain::Command1_Click},
-    {"Command2", "ぬぺろ", {12000, 9480, 2535, 375}, "", &FormMain::Command2_Click},
+     "strip"},
+    {"cmdShowSled", "表示", {11040, 7560, 855, 240}, "strip"},
+    {"commandCT", "Vorez Odedo", {12000, 1320, 1335, 375}, ""},
+    {"cmdOpenSettei", "設定", {13320, 1320, 1335, 375}, ""},
+    {"cmdPost", "新規投稿", {12000, 3480, 1335, 375}, ""},
+    {"cmdUpdate", "更新告知", {13320, 3480, 1335, 375}, ""},
+    {"commandSearch", "検索", {12000, 4680, 1335, 375}, ""},
+    {"commandStop", "読込中止", {13320, 4680, 1335, 375}, ""},
+    {"commandChat", "のばるチャット", {12000, 5400, 1335, 255}, ""},
+    {"commandChat2", "使い方", {13320, 5400, 1335, 255}, ""},
+    {"Command1", "ぴよけら", {12000, 8040, 2535, 375}, ""},
+    {"Command2", "ぬぺろ", {12000, 9480, 2535, 375}, ""},
 };
 
 inline constexpr EntrySpec kEntries[] = {

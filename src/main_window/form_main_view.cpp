@@ -2,8 +2,6 @@
 
 #include <iostream>
 
-#include <iostream>
-
 #include "core/failure.h"
 #include "core/text_file.h"
 #include "core/trace.h"
@@ -12,6 +10,10 @@
 #include "platform/gtk/nested_wait.h"
 #include "platform/gtk/twips.h"
 #include "platform/local_ip.h"
+
+#include <webkit/webkit.h>
+
+#include <cmath>
 
 #ifdef GDK_WINDOWING_X11
 #include <X11/Xlib.h>
@@ -29,6 +31,28 @@ constexpr int kClientWidth = 14745;
 constexpr int kClientHeight = 10680;
 
 
+// Room left for the title bar and frame the window manager adds around the window.
+constexpr int kFrameAllowancePx = 40;
+
+// The part of the screen windows may take (without panels), in logical pixels.
+Gdk::Rectangle WorkArea() {
+  auto display = Gdk::Display::get_default();
+  auto monitors = display ? display->get_monitors() : Glib::RefPtr<Gio::ListModel>();
+  if (!monitors || monitors->get_n_items() == 0) return {0, 0, Px(kClientWidth), Px(kClientHeight)};
+  auto monitor = std::dynamic_pointer_cast<Gdk::Monitor>(monitors->get_object(0));
+  if (!monitor) return {0, 0, Px(kClientWidth), Px(kClientHeight)};
+  Gdk::Rectangle area;
+  monitor->get_geometry(area);
+#ifdef GDK_WINDOWING_X11
+  if (GDK_IS_X11_MONITOR(monitor->gobj())) {
+    GdkRectangle work;
+    gdk_x11_monitor_get_workarea(monitor->gobj(), &work);
+    if (work.width > 0 && work.height > 0) area = Gdk::Rectangle(&work);
+  }
+#endif
+  return area;
+}
+
 }  // namespace
 
 std::string FormMainView::DataDir() { return FindDataDir(DataDirHere()).dir; }
@@ -38,7 +62,14 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
                            std::function<void()> show_settei, std::function<void()> show_chat)
     : services_(services), gate_(services.gate) {
   set_title(kProgramCaption);
-  set_default_size(Px(kClientWidth), Px(kClientHeight));
+  {
+    // Never larger than the screen: below the design size the layout shrinks in proportion.
+    const Gdk::Rectangle work = WorkArea();
+    const TwipSize size =
+        OpeningSize(work.get_width() * platform::gtk::kTwipsPerPixel,
+                    (work.get_height() - kFrameAllowancePx) * platform::gtk::kTwipsPerPixel);
+    set_default_size(Px(size.width), Px(size.height));
+  }
   set_name("formMain");
   set_hide_on_close(true);  // the C++ object owns the window; closing only hides it
   add_css_class("nobaru");
@@ -46,7 +77,14 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   viewport_.set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::EXTERNAL);
   viewport_.set_propagate_natural_width(false);
   viewport_.set_propagate_natural_height(false);
-  viewport_.set_size_request(Px(kClientWidth), Px(kClientHeight));
+  viewport_.set_size_request(Px(static_cast<int>(kClientWidth * kMinLayoutScale)),
+                             Px(static_cast<int>(kClientHeight * kMinLayoutScale)));
+  // The layout is never scrolled (Shift+wheel, or GTK bringing a focused pane into view):
+  // the viewport is there only to keep parked pictures from widening the window.
+  for (auto adjustment : {viewport_.get_hadjustment(), viewport_.get_vadjustment()})
+    adjustment->signal_value_changed().connect([a = adjustment.get()] {
+      if (a->get_value() != 0) a->set_value(0);
+    });
   viewport_.set_child(fixed_);
   overlay_.set_child(size_probe_);
   overlay_.add_overlay(viewport_);
@@ -145,28 +183,8 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   wb2_->FormTyped.connect(sigc::mem_fun(*form_, &FormMain::WB2_FormTyped));
   wb2_->PostEnded.connect(sigc::mem_fun(*form_, &FormMain::WB2_PostEnded));
   wb1_->TitleChange.connect([this] { form_->WB1_TitleChange(); });
-  for (const ButtonSpec& row : kButtons) {
-    if (!row.click) continue;
-    button(row.name).signal_clicked().connect(
-        [this, click = row.click] { gate_.Post([this, click] { (form_.get()->*click)(); }); });
-  }
-  for (std::size_t i = 0; i < kRoomCount; ++i)
-    button(RoomTable[i].RoomButton).signal_clicked().connect([this, i] {
-      gate_.Post([this, i] { form_->RoomButton_Click(i); });
-    });
-  // While a handler waits on the board, 読込中止 is for that wait: it ends the fetch and
-  // the loads the panes have under way now, and the handler then goes on as after any
-  // failed fetch. Queued behind it instead, the stop would cut off the page the handler
-  // opens next (the previous list). Stopping panes touches no window variable.
-  button("commandStop").signal_clicked().connect([this] {
-    if (gate_.Busy()) {
-      services_.fetch.Cancel();
-      services_.clipboard.Cancel();
-      form_->commandStop_Click();
-      return;
-    }
-    gate_.Post([this] { form_->commandStop_Click(); });
-  });
+  // Buttons and keys: one action table (form_main_actions_view.cpp).
+  BindActions();
   // Clicks stay possible meanwhile (読込中止 ends the wait), so "progress", not "wait".
   platform::gtk::WaitingChanged().connect(sigc::mem_fun(*this, &FormMainView::ShowWaiting));
   entry("textLast_Access").signal_changed().connect([this] {
@@ -229,10 +247,16 @@ void FormMainView::RestoreWindowSize() {
   try {
     const auto lines = ReadTextLines(folder + kWindowSizeFile);
     if (lines.size() < 2) return;
+    // Lines 3 and 4: the text size of each pane, a whole percentage.
+    for (std::size_t i = 2; i < lines.size() && i < 4; ++i)
+      if (auto level = ParseZoom(lines[i]))
+        webkit_web_view_set_zoom_level((i == 2 ? wb1_ : wb2_)->View(), *level);
     const int width = std::stoi(lines[0]), height = std::stoi(lines[1]);
-    // Never below the design size, never absurd.
-    if (width >= Px(kClientWidth) && height >= Px(kClientHeight) && width <= 16384 &&
-        height <= 16384)
+    // Never below the smallest layout, never beyond the screen.
+    const Gdk::Rectangle work = WorkArea();
+    if (width >= Px(static_cast<int>(kClientWidth * kMinLayoutScale)) &&
+        height >= Px(static_cast<int>(kClientHeight * kMinLayoutScale)) &&
+        width <= work.get_width() && height <= work.get_height() - kFrameAllowancePx)
       set_default_size(width, height);
   } catch (const std::exception&) {
     // No size kept yet, or not ours to read: the design size stands.
@@ -244,7 +268,9 @@ void FormMainView::SaveWindowSize() {
   if (folder.empty() || get_width() <= 0) return;
   try {
     WriteTextLines(folder + kWindowSizeFile,
-                   {std::to_string(get_width()), std::to_string(get_height())});
+                   {std::to_string(get_width()), std::to_string(get_height()),
+                    ZoomText(webkit_web_view_get_zoom_level(wb1_->View())),
+                    ZoomText(webkit_web_view_get_zoom_level(wb2_->View()))});
   } catch (const Failure& e) {
     std::cerr << "nobaru: the window size was not kept: " << e.what() << '\n';
   }
@@ -258,15 +284,46 @@ void FormMainView::FollowWindowSize() {
   laid_out_height_ = height;
   const int extra_width = width * platform::gtk::kTwipsPerPixel - kClientWidth;
   const int extra_height = height * platform::gtk::kTwipsPerPixel - kClientHeight;
+  const double scale =
+      LayoutScale(width * platform::gtk::kTwipsPerPixel, height * platform::gtk::kTwipsPerPixel);
+  ApplyLayoutScale(scale);
   for (const Placed& p : placed_) {
-    const TwipRect r = GrownRect(p.design, p.stretch, extra_width, extra_height);
+    const TwipRect r = scale < 1.0 ? ScaledRect(p.design, scale)
+                                   : GrownRect(p.design, p.stretch, extra_width, extra_height);
     p.widget->set_size_request(Px(r.width), Px(r.height));
     fixed_.move(*p.widget, TwipsToPixels(r.left), TwipsToPixels(r.top));
   }
   // The shown picture moves with the right-hand column; the parked ones stay beyond the edge.
-  for (auto& image : image_controls_)
-    image->SetOffset(GrownRect({kImageRect.left, 0, 0, 0}, Stretch::Keep, extra_width, 0).left -
-                     kImageRect.left);
+  for (std::size_t i = 0; i < kRoomCount; ++i) {
+    image_controls_[i]->SetScale(scale);
+    image_controls_[i]->SetOffset(
+        GrownRect({kImageRect.left, 0, 0, 0}, Stretch::Keep, extra_width, 0).left -
+        kImageRect.left);
+    const TwipRect size = ScaledRect(kImageRect, scale);
+    images_[i].set_size_request(Px(size.width), Px(size.height));
+  }
+}
+
+void FormMainView::ApplyLayoutScale(double scale) {
+  if (std::abs(scale - layout_scale_) < 0.01) return;
+  layout_scale_ = scale;
+  if (!scale_css_) {
+    scale_css_ = Gtk::CssProvider::create();
+    Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), scale_css_,
+                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  }
+  if (scale >= 1.0) {
+    scale_css_->load_from_data("");
+    return;
+  }
+  // The captions shrink with their rectangles, from the style sheet's 11 and 10 pixels.
+  auto px = [scale](double size) { return std::to_string(std::max(6, static_cast<int>(size * scale))); };
+  scale_css_->load_from_data(
+      "window.nobaru { font-size: " + px(11) + "px; }\n"
+      "window.nobaru button.room, window.nobaru button.strip, window.nobaru label.hint,"
+      " window.nobaru entry#textURL, window.nobaru label.message { font-size: " + px(10) + "px; }\n"
+      "window.nobaru checkbutton check { min-width: " + px(12) + "px; min-height: " + px(12) + "px; }\n"
+      "window.nobaru progressbar trough, window.nobaru progressbar progress { min-height: " + px(13) + "px; }\n");
 }
 
 void FormMainView::Build() {

@@ -7,13 +7,16 @@
 #include <memory>
 #include <string_view>
 
+#include "main_window/find_bar_view.h"
 #include "main_window/form_main.h"
+#include "main_window/form_main_actions.h"
 #include "main_window/form_main_layout.h"
 #include "platform/event_gate.h"
 #include "platform/gtk/desktop_services.h"
 #include "platform/gtk/gio_desktop_notice.h"
 #include "platform/gtk/glib_timer.h"
 #include "platform/gtk/gtk_controls.h"
+#include "platform/gtk/pane_context_menu.h"
 #include "platform/gtk/webkit_pane.h"
 #include "platform/gtk/webkit_session.h"
 
@@ -29,6 +32,10 @@ class FormMainView : public Gtk::ApplicationWindow {
   ~FormMainView() override;
 
   FormMain& form() { return *form_; }
+  FindBar& find_bar() { return *find_bar_; }
+  // The panes' context menus; other parts of the window add their items here.
+  platform::gtk::PaneContextMenu& wb1_menu() { return *wb1_menu_; }
+  platform::gtk::PaneContextMenu& wb2_menu() { return *wb2_menu_; }
   platform::gtk::WebKitPane& wb1() { return *wb1_; }
   platform::gtk::WebKitPane& wb2() { return *wb2_; }
   platform::gtk::GioDesktopNotice& desktop_notice() { return *desktop_notice_; }
@@ -54,6 +61,13 @@ class FormMainView : public Gtk::ApplicationWindow {
   // Another window of this program closed: the user is back here, so re-read the settings.
   void OwnWindowClosed();
 
+  // GTK moves the focus (Tab, or a pane handing it on past its page's last link).
+  bool MoveFocusFromToolkit(GtkDirectionType direction);
+  // Tests only: links the user asks to see in the browser go here instead.
+  void SetBrowserForTest(std::function<void(const std::string&)> open) {
+    open_in_browser_for_test_ = std::move(open);
+  }
+
   // Where the pictures and the style sheet are.
   static std::string DataDir();
 
@@ -72,6 +86,26 @@ class FormMainView : public Gtk::ApplicationWindow {
   // The busy cursor while a handler waits on the board or the clipboard.
   void ShowWaiting(bool waiting);
   bool OnCloseRequest();
+
+  // Actions, keys, focus, find and text size (form_main_actions_view.cpp).
+  void BindActions();
+  void RunAction(const ActionSpec& action);
+  void RunViewAction(std::string_view name);
+  // Tab and Shift+Tab through kFocusOrder.
+  bool MoveFocus(bool forward);
+  void OpenInBrowser(const std::string& uri);
+  Gtk::Widget* FocusWidget(std::string_view name);
+  // The name in kFocusOrder of the control (or pane) that holds the focus; empty if none.
+  std::string_view FocusedName();
+  FocusKind FocusedKind();
+  platform::gtk::WebKitPane* FocusedPane();
+  void MoveToArea(bool forward);
+  void ZoomPane(platform::gtk::WebKitPane& pane, int direction);
+  void OpenFindBar();
+  void ShowShortcuts();
+  // A link in a pane asked for a new window.
+  void OpenNewWindowLink(const std::string& uri);
+  void ApplyLayoutScale(double scale);
 
   platform::gtk::DesktopServices& services_;
   platform::EventGate& gate_;
@@ -113,6 +147,14 @@ class FormMainView : public Gtk::ApplicationWindow {
   std::unique_ptr<Gtk::MessageDialog> notice_;
   std::unique_ptr<platform::gtk::GioDesktopNotice> desktop_notice_;
   std::unique_ptr<FormMain> form_;
+  std::unique_ptr<FindBar> find_bar_;
+  std::unique_ptr<platform::gtk::PaneContextMenu> wb1_menu_, wb2_menu_;
+  std::unique_ptr<Gtk::Window> shortcuts_;
+  // The pane under the pointer, for the text-size keys; null when it is over neither.
+  platform::gtk::WebKitPane* pointer_pane_ = nullptr;
+  Glib::RefPtr<Gtk::CssProvider> scale_css_;
+  double layout_scale_ = 1.0;
+  std::function<void(const std::string&)> open_in_browser_for_test_;
   bool returning_from_own_window_ = false;
   bool closing_ = false;
   bool closed_ = false;

@@ -95,7 +95,9 @@ bool EndsWith(const std::string& s, std::string_view end) {
 bool Complete(const std::string& name, const std::string& bytes) {
   if (!EndsWith(bytes, "\r\n")) return false;
   if (name == "nobaru.ini") return CrLfLines(bytes) == 11;
-  if (name == "window.ini") return std::regex_match(bytes, std::regex("[0-9]+\r\n[0-9]+\r\n"));
+  // Width and height, then the panes' text sizes (earlier builds wrote only the size).
+  if (name == "window.ini")
+    return std::regex_match(bytes, std::regex("[0-9]+\r\n[0-9]+\r\n([0-9]+\r\n[0-9]+\r\n)?"));
   if (name == "comment.htm") return bytes.rfind("<html>", 0) == 0 && EndsWith(bytes, "</html>\r\n");
   if (name == "wb1.htm")
     return bytes.rfind("<html>", 0) == 0 &&

@@ -74,8 +74,14 @@ void PictureControl::SetOffset(int twips) {
   Place();
 }
 
+void PictureControl::SetScale(double scale) {
+  scale_ = scale;
+  Place();
+}
+
 void PictureControl::Place() {
-  fixed_.move(child_, TwipsToPixels(left_ + offset_), TwipsToPixels(top_));
+  fixed_.move(child_, TwipsToPixels(static_cast<int>(std::lround((left_ + offset_) * scale_))),
+              TwipsToPixels(static_cast<int>(std::lround(top_ * scale_))));
 }
 
 ProgressControl::ProgressControl(Gtk::ProgressBar& bar) : bar_(bar) {

@@ -117,6 +117,8 @@ class PictureControl : public Picture {
   void SetTop(int twips) override;
   // Where the window has grown, the picture is shown this far to the right of its place.
   void SetOffset(int twips);
+  // Where the window is below its design size, the whole layout is drawn this much smaller.
+  void SetScale(double scale);
 
  private:
   void Place();
@@ -126,6 +128,7 @@ class PictureControl : public Picture {
   int left_ = 0;
   int top_ = 0;
   int offset_ = 0;
+  double scale_ = 1.0;
 };
 
 class ProgressControl : public ProgressBar {

@@ -193,6 +193,17 @@ struct PaneSignals {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      // Ctrl+click and a middle click ask for the browser, as in a browser they ask for a
+      // tab; a plain click stays in the pane.
+      const bool asked = webkit_navigation_action_get_mouse_button(action) == 2 ||
+                         (webkit_navigation_action_get_modifiers(action) & GDK_CONTROL_MASK);
+      if (asked && webkit_navigation_action_get_navigation_type(action) ==
+                       WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        webkit_policy_decision_ignore(decision);
+        if (uri && *uri && pane.open_in_browser_) pane.open_in_browser_(uri);
+        return TRUE;
+      }
       const char* method =
           webkit_uri_request_get_http_method(webkit_navigation_action_get_request(action));
       pane.posting_ = method && std::string(method) == "POST";

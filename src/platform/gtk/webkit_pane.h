@@ -56,6 +56,15 @@ class WebKitPane : public BrowserPane {
     open_external_ = std::move(opener);
   }
 
+  // Where a link goes that the user asked to see in the browser (Ctrl+click, middle click):
+  // the desktop's default browser unless replaced.
+  void SetBrowserOpener(std::function<void(const std::string& uri)> opener) {
+    open_in_browser_ = std::move(opener);
+  }
+
+  // The WebKit view, for the window's find bar, text size and context menu.
+  WebKitWebView* View() const { return view_; }
+
   // The pane's name in the trace (NOBARU_TRACE).
   void SetTraceName(std::string name) { trace_name_ = std::move(name); }
 
@@ -82,6 +91,7 @@ class WebKitPane : public BrowserPane {
   // Events still queued at the gate when the pane goes away must not reach it.
   platform::Lifeline lifeline_;
   std::function<void(const std::string&)> open_external_ = &WebKitPane::OpenInDefaultBrowser;
+  std::function<void(const std::string&)> open_in_browser_ = &WebKitPane::OpenInDefaultBrowser;
   std::string trace_name_ = "pane";
 
   // One main-frame load, from its load-changed STARTED to its FINISHED. WebKit ends a

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "main_window/form_main_actions.h"
+
+namespace nobaru::main_window {
+namespace {
+
+TEST(Actions, EveryButtonRunsExactlyOneActionAndEveryKeyOneCommand) {
+  std::set<std::string_view> buttons, names, keys;
+  for (const ActionSpec& a : kActions) {
+    EXPECT_TRUE(names.insert(a.name).second) << "action named twice: " << a.name;
+    if (!a.button.empty()) EXPECT_TRUE(buttons.insert(a.button).second) << a.button;
+    for (std::string_view key : a.keys)
+      if (!key.empty()) EXPECT_TRUE(keys.insert(key).second) << "key bound twice: " << key;
+    // A row either runs a handler, chooses a room, or is the view's own (no button then).
+    const int kinds = (a.run != nullptr) + (a.room >= 0);
+    EXPECT_LE(kinds, 1) << a.name;
+    if (kinds == 0) EXPECT_TRUE(a.button.empty()) << a.name << " has a button and no handler";
+  }
+  for (const ButtonSpec& b : kButtons) EXPECT_TRUE(buttons.count(b.name)) << b.name;
+  for (const Room& room : RoomTable) EXPECT_TRUE(buttons.count(room.RoomButton)) << room.RoomKey;
+  EXPECT_EQ(buttons.size(), std::size(kButtons) + kRoomCount) << "an action names no real button";
+}
+
+TEST(Actions, HabitualKeysReachTheirCommands) {
+  struct Case {
+    std::string_view key, action;
+  } cases[] = {
+      {"<Alt>Left", "back"},     {"<Alt>Right", "forward"}, {"F5", "refresh"},
+      {"<Control>r", "refresh"}, {"Escape", "stop"},        {"<Control>q", "quit"},
+      {"<Control>f", "find"},    {"F3", "find-next"},       {"<Shift>F3", "find-previous"},
+      {"F6", "next-area"},       {"<Control>plus", "zoom-in"}, {"<Control>minus", "zoom-out"},
+      {"<Control>0", "zoom-reset"}, {"<Control>question", "shortcuts"},
+  };
+  for (const Case& c : cases) {
+    const ActionSpec* a = FindAction(c.action);
+    ASSERT_NE(a, nullptr) << c.action;
+    EXPECT_NE(std::find(a->keys.begin(), a->keys.end(), c.key), a->keys.end())
+        << c.key << " for " << c.action;
+  }
+  // Ctrl+1 … Ctrl+6 choose the rooms from left to right.
+  for (std::size_t row = 0; row < kRoomCount; ++row) {
+    const ActionSpec* a = ActionOfButton(RoomTable[row].RoomButton);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->room, static_cast<int>(row));
+    EXPECT_EQ(a->keys[0], "<Control>" + std::to_string(row + 1));
+  }
+  EXPECT_TRUE(ActionOfButton("commandStop")->acts_during_wait);
+  EXPECT_EQ(ActionOfButton("commandStop")->run, &FormMain::commandStop_Click);
+}
+
+TEST(Actions, TextBoxesKeepTheirEditingKeys) {
+  const ActionSpec& back = *FindAction("back");
+  const ActionSpec& stop = *FindAction("stop");
+  const ActionSpec& room = *FindAction("room-tabeno");
+  EXPECT_FALSE(KeyRunsAction(back, FocusKind::TextBox));
+  EXPECT_FALSE(KeyRunsAction(stop, FocusKind::TextBox));
+  EXPECT_TRUE(KeyRunsAction(room, FocusKind::TextBox));
+  for (FocusKind kind : {FocusKind::Control, FocusKind::Pane}) {
+    EXPECT_TRUE(KeyRunsAction(back, kind));
+    EXPECT_TRUE(KeyRunsAction(stop, kind));
+  }
+}
+
+TEST(FocusOrder, HoldsEveryControlOnceInReadingOrderAndGoesRound) {
+  std::set<std::string_view> seen(std::begin(kFocusOrder), std::end(kFocusOrder));
+  EXPECT_EQ(seen.size(), std::size(kFocusOrder)) << "a control twice";
+  for (const ButtonSpec& b : kButtons) EXPECT_TRUE(seen.count(b.name)) << b.name;
+  for (const EntrySpec& e : kEntries) EXPECT_TRUE(seen.count(e.name)) << e.name;
+  for (const Room& room : RoomTable) EXPECT_TRUE(seen.count(room.RoomButton)) << room.RoomKey;
+  for (std::string_view other : {"WB1", "WB2", "chkSaikin"}) EXPECT_TRUE(seen.count(other));
+
+  // The reported faults: the rooms after 更新, 検索 and 読込中止 reachable, out of the panes.
+  EXPECT_EQ(NextInFocusOrder("commandUpdate", true), "cmdRoomPelo");
+  EXPECT_EQ(NextInFocusOrder("cmdUpdate", true), "commandSearch");
+  EXPECT_EQ(NextInFocusOrder("commandSearch", true), "commandStop");
+  EXPECT_EQ(NextInFocusOrder("WB1", true), "commandCT");
+  EXPECT_EQ(NextInFocusOrder("WB2", true), "Command1");
+  EXPECT_EQ(NextInFocusOrder("WB1", false), "commandEnd");
+  // Round the ends, and in from nowhere.
+  EXPECT_EQ(NextInFocusOrder("Command2", true), "commandBack");
+  EXPECT_EQ(NextInFocusOrder("commandBack", false), "Command2");
+  EXPECT_EQ(NextInFocusOrder("", true), "commandBack");
+  EXPECT_EQ(NextInFocusOrder("", false), "Command2");
+
+  EXPECT_EQ(NextArea(FocusArea::Controls, true), FocusArea::UpperPane);
+  EXPECT_EQ(NextArea(FocusArea::UpperPane, true), FocusArea::LowerPane);
+  EXPECT_EQ(NextArea(FocusArea::LowerPane, true), FocusArea::Controls);
+  EXPECT_EQ(NextArea(FocusArea::Controls, false), FocusArea::LowerPane);
+}
+
+TEST(Zoom, StepsStopAtTheEndsAndKeepAsWholePercentages) {
+  struct Case {
+    double from;
+    int direction;
+    double to;
+  } cases[] = {
+      {1.0, 1, 1.1},  {1.0, -1, 0.9}, {1.1, -1, 1.0}, {3.0, 1, 3.0}, {0.5, -1, 0.5},
+      {1.05, 1, 1.1}, {1.05, -1, 1.0}, {2.2, 0, 1.0},  {1.33, 1, 1.5}, {0.1, 1, 0.5},
+  };
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(ZoomStep(c.from, c.direction), c.to) << c.from << " " << c.direction;
+
+  for (double level : kZoomLevels) {
+    const auto back = ParseZoom(ZoomText(level));
+    ASSERT_TRUE(back) << level;
+    EXPECT_NEAR(*back, level, 0.005);
+  }
+  EXPECT_EQ(ZoomText(1.2), "120");
+  for (std::string_view bad : {"", "abc", "120%", "1.2", "10", "9999", "-100", " 120"})
+    EXPECT_FALSE(ParseZoom(bad)) << bad;
+}
+
+TEST(FindBar, SaysTheCountOrThatNothingMatched) {
+  EXPECT_EQ(FindStatusText(std::nullopt), "");
+  EXPECT_EQ(FindStatusText(0u), "見つかりません");
+  EXPECT_EQ(FindStatusText(7u), "7 件");
+}
+
+TEST(NewWindowLinks, BoardPagesOpenInTheMainPaneOnlyWebAddressesGoToTheBrowser) {
+  const std::string board = "http://board.test/";
+  EXPECT_TRUE(OpensInMainPane("http://board.test/", board));
+  EXPECT_TRUE(OpensInMainPane("http://board.test/kunedo/123456_1.html", board));
+  EXPECT_FALSE(OpensInMainPane("http://board.test.evil/", "http://board.test/"));
+  EXPECT_FALSE(OpensInMainPane("http://sites.test/radio/", board));
+  EXPECT_FALSE(OpensInMainPane("anything", ""));
+
+  EXPECT_TRUE(IsWebAddress("https://example.jp/"));
+  EXPECT_TRUE(IsWebAddress("HTTP://example.jp/"));
+  for (std::string_view other : {"file:///etc/passwd", "javascript:alert(1)", "mailto:a@b", "", "http:"})
+    EXPECT_FALSE(IsWebAddress(other)) << other;
+}
+
+TEST(PaneMenu, OffersOnlyWhatTheWindowCanDoInJapanese) {
+  using E = PaneMenuEntry;
+  struct Case {
+    PaneMenuTarget target;
+    std::vector<E> entries;
+  } cases[] = {
+      {{"", false, false, false}, {E::Find}},
+      {{"http://board.test/", false, false, false}, {E::OpenInBrowser, E::CopyLinkUrl, E::Find}},
+      {{"mailto:a@b", false, false, false}, {E::CopyLinkUrl, E::Find}},
+      {{"", true, false, false}, {E::Copy, E::Find}},
+      {{"", true, true, false}, {E::Cut, E::Copy, E::Paste, E::SelectAll, E::Find}},
+      {{"", false, false, true}, {E::CopyImage, E::Find}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PaneMenuEntries(c.target), c.entries) << c.target.link_uri;
+  EXPECT_EQ(PaneMenuLabel(E::OpenInBrowser), "ブラウザで開く");
+  EXPECT_EQ(PaneMenuLabel(E::CopyLinkUrl), "リンクのURLをコピー");
+}
+
+TEST(Fit, ShrinksInProportionDownToTheMinimumAndOpensWithinTheScreen) {
+  EXPECT_DOUBLE_EQ(LayoutScale(kDesignWidthTwips, kDesignHeightTwips), 1.0);
+  EXPECT_DOUBLE_EQ(LayoutScale(2 * kDesignWidthTwips, kDesignHeightTwips), 1.0);
+  EXPECT_NEAR(LayoutScale(kDesignWidthTwips * 3 / 4, kDesignHeightTwips), 0.75, 0.001);
+  EXPECT_DOUBLE_EQ(LayoutScale(100, 100), kMinLayoutScale);
+
+  // Edges are scaled, not sizes: controls that meet (or overlap) in the design still do.
+  const TwipRect wb1 = ScaledRect(kWB1Rect, 0.65), strip = ScaledRect(kStripRect, 0.65);
+  EXPECT_GE(wb1.top + wb1.height, strip.top);
+  EXPECT_EQ(wb1.top + wb1.height, 4768);  // 7335 × 0.65, rounded
+
+  // 1280×1024 at scale 2 is 640×512 logical pixels (less a title bar): the window fits.
+  constexpr int kTwipsPerPixel = 15;
+  const TwipSize at_scale_2 = OpeningSize(640 * kTwipsPerPixel, (512 - 40) * kTwipsPerPixel);
+  EXPECT_LE(at_scale_2.width, 640 * kTwipsPerPixel);
+  EXPECT_LE(at_scale_2.height, (512 - 40) * kTwipsPerPixel);
+  EXPECT_NEAR(static_cast<double>(at_scale_2.width) / at_scale_2.height,
+              static_cast<double>(kDesignWidthTwips) / kDesignHeightTwips, 0.01);
+  const TwipSize roomy = OpeningSize(1600 * kTwipsPerPixel, 1200 * kTwipsPerPixel);
+  EXPECT_EQ(roomy.width, kDesignWidthTwips);
+  EXPECT_EQ(roomy.height, kDesignHeightTwips);
+  const TwipSize tiny = OpeningSize(300 * kTwipsPerPixel, 200 * kTwipsPerPixel);
+  EXPECT_EQ(tiny.width, static_cast<int>(kDesignWidthTwips * kMinLayoutScale));
+}
+
+}  // namespace
+}  // namespace nobaru::main_window
