@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@
 #include "platform/controls.h"
 #include "platform/desktop_notice.h"
 #include "platform/http_fetch.h"
+#include "reader/hide_list.h"
+#include "reader/thread_decisions.h"
+
+namespace nobaru::reader {
+class JsonValue;
+}
 
 namespace nobaru::main_window {
 
@@ -127,6 +134,16 @@ class FormMain {
   // The board's new-thread form for the current room.
   void cmdPost_Click();
 
+  // The reader layer (form_main_reader.cpp): what the panes' own scripts tell, the context
+  // menu's "選択した語を非表示にする", and the second pane's arrivals (the answer to a post).
+  void WB1_PageMessage(const std::string& message_json);
+  void WB2_PageMessage(const std::string& message_json);
+  void ReaderScriptFailed(const std::string& function, const std::string& what);
+  void ReaderHideSelection();
+  void ReaderSecondPaneArrived(const std::string& url);
+  // The program's list of hidden words and names, read on first use.
+  reader::HideListStore& HideList();
+
   void LoadSettei();
   void SaveSettei();
   void MakeSearchUrl();
@@ -174,6 +191,12 @@ class FormMain {
   // added to `notices` for the status line.
   void MakeCommentForm(std::vector<std::string>& notices);
 
+  // A thread page has arrived in WB1: ask its script for the comments.
+  void ReaderArrival(const std::string& url, bool read_before, const std::string& previous_count);
+  void ReaderComments(const reader::JsonValue& message, const std::string& message_json);
+  void ReaderHideWord(const std::string& selected);
+  void ReaderHideListChanged();
+
   FormMainControls c_;
   FormMainServices s_;
   Endpoints endpoints_;
@@ -190,6 +213,23 @@ class FormMain {
   // Set when "nobaru.ini" was there but could not be read: what it holds is unknown, so
   // this run never writes over it.
   std::string unreadable_settings_;
+
+  // The thread page last arrived, what the read log said of it, and its comments as its
+  // script sent them (for applying a changed hidden list).
+  struct ReaderPage {
+    std::string url, room, thread;
+    reader::ReadState read;
+    std::string status_text;  // the status line the arrival left
+    int open_at = 0;          // the reader's own comment just posted, to open at
+    std::string comments_json;
+  } reader_;
+  struct Posting {
+    std::string room, thread;
+    int number = 0;
+  };
+  std::optional<Posting> posting_;  // a post whose answer the lower pane shows
+  std::optional<Posting> posted_;   // a post the board took, until its thread arrives
+  std::unique_ptr<reader::HideListStore> hide_list_;
 };
 
 }  // namespace nobaru::main_window

@@ -35,6 +35,7 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
   if (url != c_.WB1.LocationURL()) return;
 
   std::vector<std::string> notices;
+  board::ReadLogVisit visit;  // what the read log said, for the reader layer
 
   // 1. Board test.
   std::string address;
@@ -71,8 +72,7 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
         throw;
       }
       c_.txtLastCommentNo.SetText("0");
-      const board::ReadLogVisit visit =
-          board::RecordVisit(log, bbs_number, std::to_string(thread.recorded));
+      visit = board::RecordVisit(log, bbs_number, std::to_string(thread.recorded));
       if (visit.read_before) c_.txtLastCommentNo.SetText(visit.previous_count);
       try {
         board::SaveReadLog(path, log);
@@ -106,6 +106,8 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
 
   if (!notices.empty())
     c_.textURL.SetText(Joined(notices) + (title_shown && !title.empty() ? "　" + title : ""));
+
+  if (on_board) TryStep([&] { ReaderArrival(address, visit.read_before, visit.previous_count); });
 
   // The list, shown afresh or come back to: its marks say what is new since.
   if (url.starts_with("file:") && url.ends_with("/wb1.htm")) MarkThreadList();

@@ -139,6 +139,17 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
     }
     form_->WB1_NavigateComplete2(url);
   });
+  // The reader layer: what the panes' own scripts say, and two entries of the main
+  // pane's context menu.
+  wb1_->PageMessage.connect([this](const std::string& m) { form_->WB1_PageMessage(m); });
+  wb2_->PageMessage.connect([this](const std::string& m) { form_->WB2_PageMessage(m); });
+  wb1_->PageScriptFailed.connect([this](const std::string& function, const std::string& what) {
+    form_->ReaderScriptFailed(function, what);
+  });
+  wb2_->NavigateComplete2.connect(
+      [this](const std::string& url) { form_->ReaderSecondPaneArrived(url); });
+  wb1_->AddMenuItem({"選択した語を非表示にする", true, [this] { form_->ReaderHideSelection(); }});
+  wb1_->AddMenuItem({"非表示の設定", false, [this] { ShowHideListWindow(); }});
   for (const ButtonSpec& row : kButtons) {
     if (!row.click) continue;
     button(row.name).signal_clicked().connect(
@@ -190,6 +201,14 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
 }
 
 FormMainView::~FormMainView() = default;
+
+void FormMainView::ShowHideListWindow() {
+  if (!hide_window_) {
+    hide_window_ = std::make_unique<reader::HideListWindowView>(gate_, form_->HideList());
+    hide_window_->set_transient_for(*this);
+  }
+  hide_window_->present();
+}
 
 void FormMainView::OwnWindowClosed() {
   returning_from_own_window_ = false;

@@ -16,6 +16,7 @@
 #include "platform/gtk/gtk_controls.h"
 #include "platform/gtk/webkit_pane.h"
 #include "platform/gtk/webkit_session.h"
+#include "reader/hide_list_window_view.h"
 
 namespace nobaru::main_window {
 
@@ -56,6 +57,10 @@ class FormMainView : public Gtk::ApplicationWindow {
 
   // Where the pictures and the style sheet are.
   static std::string DataDir();
+
+  // "非表示の設定", opened from the main pane's context menu; null until then.
+  reader::HideListWindowView* hide_list_window() { return hide_window_.get(); }
+  void ShowHideListWindow();
 
  private:
   void Build();
@@ -113,6 +118,7 @@ class FormMainView : public Gtk::ApplicationWindow {
   std::unique_ptr<Gtk::MessageDialog> notice_;
   std::unique_ptr<platform::gtk::GioDesktopNotice> desktop_notice_;
   std::unique_ptr<FormMain> form_;
+  std::unique_ptr<reader::HideListWindowView> hide_window_;
   bool returning_from_own_window_ = false;
   bool closing_ = false;
   bool closed_ = false;

@@ -113,6 +113,14 @@ class Pane : public platform::BrowserPane {
   void MarkLinks(const std::string& page_path, const std::string& marks_json) override {
     marked.push_back({page_path, marks_json});
   }
+  void CallPageFunction(const std::string& page_url, const std::string& function,
+                        const std::string& argument_json) override {
+    calls.push_back({page_url, function, argument_json});
+  }
+  struct Call {
+    std::string page, function, argument;
+  };
+  std::vector<Call> calls;
 
   std::vector<std::string> history;
   int index = -1;

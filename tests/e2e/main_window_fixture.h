@@ -26,6 +26,9 @@ Endpoints BoardEndpoints(const nobaru::testing::BoardProcess& board);
 // "file:///…" for a local path.
 std::string FileUri(const std::string& path);
 
+// Runs a script in a pane's page; its value as text ("error: …" when it threw).
+std::string Evaluate(platform::gtk::WebKitPane& pane, const std::string& script);
+
 class MainWindowFixture : public ::testing::Test {
  protected:
   // `folder_prefix` names the temporary program folder ("nobaru-main-").

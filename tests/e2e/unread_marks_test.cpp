@@ -38,37 +38,6 @@ std::string MakeTempDir(const char* pattern) {
   return path;
 }
 
-// Runs a script in a pane; its value as text ("error: …" when it threw).
-std::string Evaluate(platform::gtk::WebKitPane& pane, const std::string& script) {
-  struct Result {
-    bool done = false;
-    std::string value;
-  };
-  auto* result = new Result;  // outlives a timed-out wait: the answer may still come
-  webkit_web_view_evaluate_javascript(
-      WEBKIT_WEB_VIEW(pane.Widget().gobj()), script.c_str(), -1, nullptr, nullptr, nullptr,
-      [](GObject* object, GAsyncResult* res, gpointer data) {
-        auto* r = static_cast<Result*>(data);
-        GError* error = nullptr;
-        if (JSCValue* value =
-                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), res, &error)) {
-          gchar* text = jsc_value_to_string(value);
-          r->value = text;
-          g_free(text);
-          g_object_unref(value);
-        } else {
-          r->value = std::string("error: ") + (error ? error->message : "");
-          g_clear_error(&error);
-        }
-        r->done = true;
-      },
-      result);
-  if (!WaitUntil([&] { return result->done; }, kLoad)) return "error: no answer";
-  std::string value = result->value;
-  delete result;
-  return value;
-}
-
 // The mark a link shows, as the page renders it: the text of its ::after box, quoted
 // ("\"+1\""), or "none"; "missing" when no link starts with `href_prefix`.
 std::string ShownMark(platform::gtk::WebKitPane& pane, const std::string& href_prefix) {

@@ -14,6 +14,7 @@
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitNetworkSession WebKitNetworkSession;
+typedef struct _GCancellable GCancellable;
 
 namespace Gtk {
 class Widget;
@@ -41,6 +42,20 @@ class WebKitPane : public BrowserPane {
   std::string LocationURL() const override;
   std::string LocationName() const override;
   void MarkLinks(const std::string& page_path, const std::string& marks_json) override;
+  void CallPageFunction(const std::string& page_url, const std::string& function,
+                        const std::string& argument_json) override;
+
+  // An entry the pane's owner adds to the pane's context menu, after WebKit's own;
+  // `activate` runs through the event gate.
+  struct MenuItem {
+    std::string label;
+    bool needs_selection = false;  // shown only when the pointer is on selected text
+    std::function<void()> activate;
+  };
+  void AddMenuItem(MenuItem item) { menu_items_.push_back(std::move(item)); }
+
+  // The script world the pane's own scripts run in.
+  static constexpr const char* kScriptWorld = "nobaru";
 
   // Where a link that asks for a new window goes; the desktop's default browser unless
   // replaced (tests do).
@@ -75,6 +90,9 @@ class WebKitPane : public BrowserPane {
   platform::Lifeline lifeline_;
   std::function<void(const std::string&)> open_external_ = &WebKitPane::OpenInDefaultBrowser;
   std::string trace_name_ = "pane";
+  std::vector<MenuItem> menu_items_;
+  // Ends the page-function calls still out when the pane goes away.
+  GCancellable* calls_;
 
   // One main-frame load, from its load-changed STARTED to its FINISHED. WebKit ends a
   // load that was interrupted or stopped with a load-failed before its FINISHED, and that
