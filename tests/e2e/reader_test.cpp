@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <webkit/webkit.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
