@@ -394,6 +394,11 @@
   function CommentCopy(comment) {
     const nodes = NodesOf(comment).filter(
         (n) => !(n.nodeType === Node.ELEMENT_NODE && n.hasAttribute('data-nobaru-caption')));
+    // What only parts it from the next comment (a rule, an empty anchor) stays out.
+    const parting = (n) => n.nodeType === Node.TEXT_NODE ? blank(n.data) :
+        n.nodeType !== Node.ELEMENT_NODE || n.tagName === 'HR' ||
+        (blank(n.textContent) && !n.querySelector('img'));
+    while (nodes.length > 1 && parting(nodes[nodes.length - 1])) nodes.pop();
     const item = Ui('div', {'data-nobaru-item': String(comment.no)});
     let holder = item;
     const first = nodes.find((n) => n.nodeType === Node.ELEMENT_NODE);
@@ -413,7 +418,8 @@
     return item;
   }
 
-  function Popup(numbers, x, y, level) {
+  // Under the anchor (above it when there is no room below), inside the view.
+  function Popup(numbers, anchor, level) {
     CloseFrom(level);
     const box = Ui('div', {'data-nobaru-popup': String(level), role: 'tooltip'});
     for (const no of numbers) {
@@ -431,11 +437,16 @@
       }
     }
     document.body.appendChild(box);
+    const r = anchor.getBoundingClientRect();
     const width = document.documentElement.clientWidth;
-    const left = Math.max(window.scrollX + 4,
-                          Math.min(x + 12, window.scrollX + width - box.offsetWidth - 8));
-    box.style.left = left + 'px';
-    box.style.top = (y + 14) + 'px';
+    const height = document.documentElement.clientHeight;
+    const left = Math.max(4, Math.min(r.left, width - box.offsetWidth - 8));
+    let top = r.bottom + 2;
+    if (top + box.offsetHeight > height && r.top - box.offsetHeight - 2 >= 0) {
+      top = r.top - box.offsetHeight - 2;
+    }
+    box.style.left = (left + window.scrollX) + 'px';
+    box.style.top = (top + window.scrollY) + 'px';
     state.popups.push(box);
     return box;
   }
@@ -461,7 +472,7 @@
         const numbers = list.split(',').map(Number).filter((n) => n > 0);
         const open = state.popups[level];
         if (open && open.nobaruFor === anchor) return;
-        const box = Popup(numbers, event.pageX, event.pageY, level);
+        const box = Popup(numbers, anchor, level);
         box.nobaruFor = anchor;
         return;
       }

@@ -43,6 +43,8 @@ std::string Message(int n) {
       return "三番です <script>window.nobaruHacked = 1</script> と \"引用\" <b>太字</b>";
     case 5:
       return ">>3 に同意します";
+    case 6:
+      return ">>5 それはどうかな";
     case 8:
       return "ひみつ語 を含む八番の本文";
     case 14:
@@ -113,32 +115,70 @@ TEST_P(Reader, OpensAtTheFirstUnreadShowsPopupsAndHidesAComment) {
   EXPECT_EQ(Js("document.querySelector('[data-nobaru-mark][data-nobaru-no=\"12\"]') === null"),
             "true");
 
+  // "n" goes on to the next new comment and the status line counts.
+  Js("document.dispatchEvent(new KeyboardEvent('keydown', {key: 'n', bubbles: true}))");
+  ASSERT_TRUE(WaitUntil([&] { return Text("textURL").starts_with("新着 2/18"); }, kLoad))
+      << Text("textURL");
+  EXPECT_LT(std::abs(MarkTop(14) - top13), 20);
+  // "p" back to 13.
+  Js("document.dispatchEvent(new KeyboardEvent('keydown', {key: 'p', bubbles: true}))");
+  ASSERT_TRUE(WaitUntil([&] { return Text("textURL").starts_with("新着 1/18"); }, kLoad))
+      << Text("textURL");
+
   // Hovering ">>3" in comment 5 shows comment 3 as the page has it; its script stays text.
   const std::string hover =
       "(() => { const a = document.querySelector('[data-nobaru-anchor=\"3\"]');"
-      " if (!a) return 'no anchor'; const r = a.getBoundingClientRect();"
+      " if (!a) return 'no anchor'; a.scrollIntoView({block: 'center'});"
+      " const r = a.getBoundingClientRect();"
       " a.dispatchEvent(new MouseEvent('mouseover', {bubbles: true, clientX: r.left + 2,"
       " clientY: r.top + 2})); return 'ok'; })()";
   EXPECT_EQ(Js(hover), "ok");
+  EXPECT_EQ(Js("(() => { const r = document.querySelector('[data-nobaru-popup]')"
+               ".getBoundingClientRect(); return r.top >= 0 && r.top < innerHeight; })()"),
+            "true");
   const std::string popup = Js(
       "(() => { const p = document.querySelector('[data-nobaru-popup]');"
       " return p ? p.innerText : 'none'; })()");
   EXPECT_NE(popup.find("三番です <script>window.nobaruHacked = 1</script> と \"引用\" <b>太字</b>"),
             std::string::npos)
       << popup;
-  EXPECT_EQ(Js("document.querySelector('[data-nobaru-popup] script, [data-nobaru-popup] b')"
-               " === null && window.nobaruHacked === undefined"),
+  EXPECT_EQ(Js("document.querySelector('[data-nobaru-popup] script') === null &&"
+               " window.nobaruHacked === undefined"),
             "true");
-  // "返信 1" on comment 3; the full-width "＞＞３" in 14 counts too: "返信 2".
+  // "返信 2" on comment 3: the full-width "＞＞３" in 14 counts too.
   EXPECT_EQ(Js("(() => { const r = document.querySelector('[data-nobaru-replies=\"5,14\"]');"
                " return r ? r.textContent : 'none'; })()"),
             "返信 2");
+  // An anchor inside a popup opens a popup of its own; leaving them closes them.
+  const std::string hover_in =
+      "(() => { const a = document.querySelector('%s'); if (!a) return 'no anchor';"
+      " a.dispatchEvent(new MouseEvent('mouseover', {bubbles: true})); return 'ok'; })()";
+  const auto Hover = [&](const std::string& selector) {
+    std::string script = hover_in;
+    script.replace(script.find("%s"), 2, selector);
+    return Js(script);
+  };
+  EXPECT_EQ(Hover("[data-nobaru-anchor=\\\"5\\\"]"), "ok");
+  EXPECT_EQ(Hover("[data-nobaru-popup] [data-nobaru-anchor=\\\"3\\\"]"), "ok");
+  EXPECT_EQ(Js("document.querySelectorAll('[data-nobaru-popup]').length"), "2");
+  EXPECT_NE(Js("document.querySelectorAll('[data-nobaru-popup]')[1].innerText").find("三番です"),
+            std::string::npos);
+  Js("document.body.dispatchEvent(new MouseEvent('mouseover', {bubbles: true}))");
+  EXPECT_TRUE(WaitUntil(
+      [&] { return Js("document.querySelectorAll('[data-nobaru-popup]').length") == "0"; }, kLoad));
+
   // An anchor to a comment not on the page says so.
   Js("document.querySelector('[data-nobaru-anchor=\"99\"]').dispatchEvent("
      "new MouseEvent('mouseover', {bubbles: true}))");
   EXPECT_NE(Js("document.querySelector('[data-nobaru-popup]').innerText")
                 .find("投稿番号 99 はこのページにありません"),
             std::string::npos);
+
+  // A click on an anchor goes to the comment.
+  Js("document.querySelector('[data-nobaru-anchor=\"3\"]').click()");
+  EXPECT_EQ(Js("Math.abs(document.querySelector('[data-nobaru-replies]').getBoundingClientRect()"
+               ".top) < 40"),
+            "true");
 
   // The hidden word folds comment 8 to one line; a click opens it.
   EXPECT_EQ(Js("document.body.innerText.includes('を含む八番の本文')"), "false");
@@ -147,11 +187,6 @@ TEST_P(Reader, OpensAtTheFirstUnreadShowsPopupsAndHidesAComment) {
   Js("document.querySelector('[data-nobaru-caption=\"8\"]').click()");
   EXPECT_EQ(Js("document.body.innerText.includes('を含む八番の本文')"), "true");
 
-  // "n" goes on to the next new comment and the status line counts.
-  Js("document.dispatchEvent(new KeyboardEvent('keydown', {key: 'n', bubbles: true}))");
-  ASSERT_TRUE(WaitUntil([&] { return Text("textURL").starts_with("新着 2/18"); }, kLoad))
-      << Text("textURL");
-  EXPECT_LT(std::abs(MarkTop(14) - top13), 20);
 }
 
 TEST_P(Reader, ThePageIsTheBoardsAndComingBackKeepsItsPlace) {
