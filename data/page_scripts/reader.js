@@ -569,6 +569,7 @@
   // history says so (it is shown as the reader left it).
   page.comments = (_, address) => page.guard('comments', () => {
     if (location.href !== address) return;
+    const t0 = performance.now();
     const again = state.collected;
     const found = again ? state.order.map((no) => {
       const c = state.comments.get(no);
@@ -576,39 +577,20 @@
     }) : Collect();
     const nav = (performance.getEntriesByType('navigation')[0] || {}).type || '';
     page.send({kind: 'comments', url: location.href, again, navigation: nav,
-               fragment: location.hash !== '', comments: found});
+               fragment: location.hash !== '', ms: performance.now() - t0, comments: found});
   });
 
   // Applies decisions: {decisions, jump, marks, openAt}.
   page.apply = (args, address) => page.guard('apply', () => {
     if (location.href !== address || !state.collected) return;
+    const t0 = performance.now();
     const d = args.decisions || {};
     EnsureStyle();
     Listen();
-    if (!state.anchorsDone && d.anchors) {
-      state.anchorsDone = true;
-      for (const a of d.anchors) {
-        const comment = state.comments.get(a.no);
-        if (comment) WrapAnchors(comment, a.spans || []);
-      }
-    }
-    if (d.replies) ShowReplyCounts(d.replies);
-    if (args.marks) {
-      ClearMarks('new');
-      state.newNumbers = (d.new || []).slice();
-      for (const no of state.newNumbers) {
-        const comment = state.comments.get(no);
-        if (comment) Mark(comment, 'new', '新着');
-      }
-    }
-    if (d.own) {
-      ClearMarks('own');
-      for (const no of d.own) {
-        const comment = state.comments.get(no);
-        if (comment) Mark(comment, 'own', '自分');
-      }
-    }
+    // What moves comments up or down comes first, then the page goes where the reader left
+    // off; the marks follow once that is on the screen.
     if (d.hidden) ApplyHidden(d.hidden);
+    if (args.marks) state.newNumbers = (d.new || []).slice();
     let top = null;
     if (args.jump) {
       const no = args.openAt || (d.open && d.open.mode !== 'top' ? d.open.no : 0);
@@ -617,7 +599,35 @@
         top = no;
       }
     }
-    page.send({kind: 'applied', url: location.href, top, scrollY: window.scrollY});
+    page.send({kind: 'applied', url: location.href, top, ms: performance.now() - t0});
+    const at = window.scrollY;
+    setTimeout(() => page.guard('apply', () => {
+      if (!state.anchorsDone && d.anchors) {
+        state.anchorsDone = true;
+        for (const a of d.anchors) {
+          const comment = state.comments.get(a.no);
+          if (comment) WrapAnchors(comment, a.spans || []);
+        }
+      }
+      if (d.replies) ShowReplyCounts(d.replies);
+      if (args.marks) {
+        ClearMarks('new');
+        for (const no of state.newNumbers) {
+          const comment = state.comments.get(no);
+          if (comment) Mark(comment, 'new', '新着');
+        }
+      }
+      if (d.own) {
+        ClearMarks('own');
+        for (const no of d.own) {
+          const comment = state.comments.get(no);
+          if (comment) Mark(comment, 'own', '自分');
+        }
+      }
+      // A mark that wrapped a line above must not move the comment opened at, unless the
+      // reader has moved meanwhile.
+      if (top !== null && window.scrollY === at) ScrollToComment(top);
+    }), 0);
   });
 
   // The text the reader has selected, for the program to hide.

@@ -219,7 +219,7 @@ class FormMain {
   struct ReaderPage {
     std::string url, room, thread;
     reader::ReadState read;
-    std::string status_text;  // the status line the arrival left
+    std::string status_note;  // said once with the decisions ("書き込みました…")
     int open_at = 0;          // the reader's own comment just posted, to open at
     std::string comments_json;
   } reader_;

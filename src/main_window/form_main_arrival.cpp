@@ -83,6 +83,9 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
     });
   }
 
+  // The page's script finds its comments meanwhile; they are applied after this handler.
+  if (on_board) TryStep([&] { ReaderArrival(address, visit.read_before, visit.previous_count); });
+
   // 5. Second pane and status line.
   std::string title;
   bool title_shown = false;
@@ -107,7 +110,6 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
   if (!notices.empty())
     c_.textURL.SetText(Joined(notices) + (title_shown && !title.empty() ? "　" + title : ""));
 
-  if (on_board) TryStep([&] { ReaderArrival(address, visit.read_before, visit.previous_count); });
 
   // The list, shown afresh or come back to: its marks say what is new since.
   if (url.starts_with("file:") && url.ends_with("/wb1.htm")) MarkThreadList();

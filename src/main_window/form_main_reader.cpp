@@ -90,11 +90,9 @@ void FormMain::ReaderArrival(const std::string& url, bool read_before,
     count = count * 10 + (c - '0');
   }
   reader_.read.read_count = count;
-  reader_.status_text = c_.textURL.Text();
   if (posted_ && posted_->thread == bbs_number && posted_->room == para0) {
     reader_.open_at = posted_->number;
-    reader_.status_text = "書き込みました（" + std::to_string(posted_->number) + " 件目）" +
-                          (reader_.status_text.empty() ? "" : "　" + reader_.status_text);
+    reader_.status_note = "書き込みました（" + std::to_string(posted_->number) + " 件目）";
   }
   posted_.reset();
   c_.WB1.CallPageFunction(url, "comments", "null");
@@ -119,7 +117,7 @@ void FormMain::WB1_PageMessage(const std::string& message_json) {
     return;
   }
   if (kind == "applied") {
-    if (trace::On()) trace::Mark("reader-applied", url ? url->AsString() : "");
+    if (trace::On()) trace::Mark("reader-jumped", url ? url->AsString() : "");
     return;
   }
   // The rest answer for the page last arrived; an answer for one gone since is dropped.
@@ -165,11 +163,15 @@ void FormMain::ReaderComments(const reader::JsonValue& message, const std::strin
   argument.insert(argument.size() - 1, ",\"decisions\":" + reader::DecisionsJson(decisions));
   c_.WB1.CallPageFunction(reader_.url, "apply", argument);
 
-  if (marks && !decisions.new_numbers.empty()) {
-    c_.textURL.SetText("新着 " + std::to_string(decisions.new_numbers.size()) + " 件" +
-                       (reader_.status_text.empty() ? "" : "　" + reader_.status_text));
-  } else if (reader_.open_at > 0) {
-    c_.textURL.SetText(reader_.status_text);
+  // Ahead of what the arrival put on the status line (the page's title).
+  std::string status;
+  if (marks && !decisions.new_numbers.empty())
+    status = "新着 " + std::to_string(decisions.new_numbers.size()) + " 件";
+  if (marks && !reader_.status_note.empty())
+    status += (status.empty() ? "" : "　") + std::exchange(reader_.status_note, "");
+  if (!status.empty()) {
+    const std::string shown = c_.textURL.Text();
+    c_.textURL.SetText(status + (shown.empty() ? "" : "　" + shown));
   }
 }
 
