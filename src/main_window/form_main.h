@@ -131,6 +131,8 @@ class FormMain {
   // A page has arrived in the main pane (`url`, as the pane reported it): thread figures,
   // read log, second pane.
   void WB1_NavigateComplete2(const std::string& url);
+  // The main pane's page has a new title: the status line follows it.
+  void WB1_TitleChange();
   // The board's new-thread form for the current room.
   void cmdPost_Click();
 
@@ -150,6 +152,8 @@ class FormMain {
   void ShowThreadList();
 
   const Endpoints& endpoints() const { return endpoints_; }
+  // The last-access date as textLast_Access shows it.
+  std::string LastAccessShown() const { return c_.textLast_Access.Text(); }
 
   // The update-check flag of RoomTable row `row` (ValuePelo … ValueRimaso).
   std::string& RoomFlag(std::size_t row);
@@ -230,6 +234,13 @@ class FormMain {
   std::optional<Posting> posting_;  // a post whose answer the lower pane shows
   std::optional<Posting> posted_;   // a post the board took, until its thread arrives
   std::unique_ptr<reader::HideListStore> hide_list_;
+  // The page whose title the status line shows, with what stands before the title, and
+  // the line as last set: the title follows until another page arrives or the line is
+  // used for something else.
+  struct TitleShown {
+    std::string url, notices, line;
+  };
+  std::optional<TitleShown> title_shown_;
 };
 
 }  // namespace nobaru::main_window

@@ -26,6 +26,17 @@ std::string Joined(const std::vector<std::string>& notices) {
   return text;
 }
 
+// The title as the status line shows it: the local pages' file names say nothing.
+std::string ShownTitle(std::string title) {
+  if (title == "wb1.htm" || title == "default.htm") title.clear();
+  return title;
+}
+
+std::string StatusLine(const std::string& notices, const std::string& title) {
+  if (notices.empty()) return title;
+  return notices + (title.empty() ? "" : "　" + title);
+}
+
 }  // namespace
 
 void FormMain::WB1_NavigateComplete2(const std::string& url) {
@@ -34,6 +45,7 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
   // next report is the one that counts. The steps read the pane itself.
   if (url != c_.WB1.LocationURL()) return;
 
+  title_shown_.reset();
   std::vector<std::string> notices;
   board::ReadLogVisit visit;  // what the read log said, for the reader layer
 
@@ -58,6 +70,7 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
       const int row = FindRoom(para0);
       if (row < 0 || Path_Name.empty()) {
         notices.push_back(kLogUnreadable);
+        c_.txtLastCommentNo.SetText(" ");  // the figure shown is an earlier thread's
         throw Failure("no read log for room \"" + para0 + "\"");
       }
       const std::string path = Path_Name + ReadLogFile(RoomTable[row]);
@@ -101,18 +114,27 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
       return;
     }
     TryStep([&] { MakeCommentForm(notices); });
-    title = c_.WB1.LocationName();
-    if (title == "wb1.htm" || title == "default.htm") title.clear();
+    title = ShownTitle(c_.WB1.LocationName());
     c_.textURL.SetText(title);
     title_shown = true;
   });
 
-  if (!notices.empty())
-    c_.textURL.SetText(Joined(notices) + (title_shown && !title.empty() ? "　" + title : ""));
+  if (!notices.empty()) c_.textURL.SetText(StatusLine(Joined(notices), title));
+  // WebKit often has no title yet when the load ends (the status line then shows the
+  // file name): the line follows the title as it comes.
+  if (title_shown) title_shown_ = TitleShown{url, Joined(notices), c_.textURL.Text()};
 
 
   // The list, shown afresh or come back to: its marks say what is new since.
   if (url.starts_with("file:") && url.ends_with("/wb1.htm")) MarkThreadList();
+}
+
+void FormMain::WB1_TitleChange() {
+  if (!title_shown_ || c_.WB1.LocationURL() != title_shown_->url ||
+      c_.textURL.Text() != title_shown_->line)
+    return;
+  title_shown_->line = StatusLine(title_shown_->notices, ShownTitle(c_.WB1.LocationName()));
+  c_.textURL.SetText(title_shown_->line);
 }
 
 void FormMain::MakeCommentForm(std::vector<std::string>& notices) {

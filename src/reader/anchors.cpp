@@ -76,12 +76,11 @@ std::vector<Anchor> FindAnchors(std::string_view text) {
     const std::size_t start = i;
     std::size_t j = i + 2;
     std::set<int> targets;
-    std::size_t end = j;   // past the last part taken
-    bool any_part = false;
+    std::size_t end = j;  // past the last part taken
     for (;;) {
       std::size_t k = j;
       int first = ReadNumber(cps, k);
-      if (k == j) break;  // no digits: the separator before stays outside
+      if (k == j) break;
       int last = first;
       std::size_t after = k;
       if (k + 1 < cps.size() && IsRangeJoin(cps[k]) && DigitValue(cps[k + 1]) >= 0) {
@@ -95,7 +94,6 @@ std::vector<Anchor> FindAnchors(std::string_view text) {
         for (int n = lo; n <= hi && static_cast<int>(targets.size()) < kAnchorTargetCap; ++n)
           targets.insert(n);
       }
-      any_part = true;
       end = after;
       if (after + 1 < cps.size() && IsListJoin(cps[after]) && DigitValue(cps[after + 1]) >= 0) {
         j = after + 1;
@@ -103,9 +101,9 @@ std::vector<Anchor> FindAnchors(std::string_view text) {
       }
       break;
     }
-    if (any_part && !targets.empty())
+    if (!targets.empty())
       found.push_back({u.at[start], u.at[end], std::vector<int>(targets.begin(), targets.end())});
-    i = any_part ? end : i + 1;
+    i = end;
   }
   return found;
 }

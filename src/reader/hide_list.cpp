@@ -17,13 +17,14 @@ constexpr std::string_view kWordPrefix = "word:";
 constexpr std::string_view kNamePrefix = "name:";
 constexpr std::string_view kLabelMark = "投稿番号";
 
-std::vector<std::string>& Entries(HideList& list, HideKind kind) {
+template <class List>
+auto& Entries(List& list, HideKind kind) {
   return kind == HideKind::Word ? list.words : list.names;
 }
 
 // The entry's place in its list, compared folded; end when absent.
-std::vector<std::string>::iterator FindFolded(std::vector<std::string>& entries,
-                                              std::string_view entry) {
+template <class Entries>
+auto FindFolded(Entries& entries, std::string_view entry) {
   const std::string key = FoldForMatch(entry);
   return std::find_if(entries.begin(), entries.end(),
                       [&](const std::string& e) { return FoldForMatch(e) == key; });
@@ -128,11 +129,16 @@ std::string HideListStore::Add(HideKind kind, std::string_view raw) {
   if (Cp932ToUtf8(Utf8ToCp932(entry)) != entry)
     return "「" + entry + "」にはファイルに保存できない文字があるため登録できません";
   std::vector<std::string>& entries = Entries(list_, kind);
-  if (FindFolded(entries, entry) != entries.end())
-    return "「" + entry + "」はすでに登録されています";
+  if (const auto same = FindFolded(entries, entry); same != entries.end())
+    return "「" + *same + "」として、すでに登録されています";
   entries.push_back(entry);
   changed_.emit();
   return Save();
+}
+
+bool HideListStore::Has(HideKind kind, std::string_view entry) const {
+  const auto& entries = Entries(list_, kind);
+  return FindFolded(entries, TrimBlanks(entry)) != entries.end();
 }
 
 std::string HideListStore::Remove(HideKind kind, std::string_view entry) {

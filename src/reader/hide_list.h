@@ -65,6 +65,9 @@ class HideListStore {
   std::string Add(HideKind kind, std::string_view entry);
   std::string Remove(HideKind kind, std::string_view entry);
 
+  // Whether the list holds the entry, compared folded.
+  bool Has(HideKind kind, std::string_view entry) const;
+
   // Emitted after every change of the list.
   sigc::signal<void()>& signal_changed() { return changed_; }
 

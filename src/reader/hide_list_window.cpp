@@ -27,10 +27,11 @@ void HideListWindow::cmdRemoveWord_Click(int selected) { Remove(HideKind::Word, 
 void HideListWindow::cmdRemoveName_Click(int selected) { Remove(HideKind::Name, c_.lstNames, selected); }
 
 void HideListWindow::Add(HideKind kind, platform::TextBox& box) {
-  const std::size_t before = store_.list().words.size() + store_.list().names.size();
-  const std::string problem = store_.Add(kind, box.Text());
+  const std::string typed = box.Text();
+  const bool listed_before = store_.Has(kind, typed);
+  const std::string problem = store_.Add(kind, typed);
   // Taken (even if only for this run): the box is free for the next one.
-  if (store_.list().words.size() + store_.list().names.size() != before) box.SetText("");
+  if (!listed_before && store_.Has(kind, typed)) box.SetText("");
   Say(problem);
 }
 

@@ -64,6 +64,11 @@ HideListWindowView::HideListWindowView(platform::EventGate& gate, HideListStore&
   owned_.push_back(std::move(close));
   outer_.append(buttons_row_);
   set_child(outer_);
+  // Escape closes it, as it does a dialog.
+  auto keys = Gtk::ShortcutController::create();
+  keys->add_shortcut(Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
+                                           Gtk::NamedAction::create("window.close")));
+  add_controller(keys);
 
   words_control_ = std::make_unique<platform::gtk::ListControl>(list("lstWords"));
   names_control_ = std::make_unique<platform::gtk::ListControl>(list("lstNames"));

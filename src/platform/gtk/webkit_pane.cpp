@@ -154,6 +154,10 @@ struct PaneSignals {
     });
   }
 
+  static void Title(WebKitWebView*, GParamSpec*, gpointer data) {
+    static_cast<WebKitPane*>(data)->Post([](WebKitPane& p) { p.TitleChange.emit(); });
+  }
+
   static gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                WebKitPolicyDecisionType type, gpointer data) {
     auto& pane = *static_cast<WebKitPane*>(data);
@@ -255,6 +259,7 @@ WebKitPane::WebKitPane(EventGate& gate, WebKitNetworkSession* session) : gate_(g
   g_signal_connect(content, "script-message-received::nobaru",
                    G_CALLBACK(PaneSignals::ScriptMessage), this);
   webkit_user_content_manager_register_script_message_handler(content, "nobaru", kScriptWorld);
+  g_signal_connect(view_, "notify::title", G_CALLBACK(PaneSignals::Title), this);
   widget_ = Glib::wrap(GTK_WIDGET(view_));
 }
 
