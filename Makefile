@@ -64,8 +64,9 @@ bench: deps
 	./scripts/bench-report.sh $(BUILD_BENCH)
 	# The window's own timings: the GTK build, under one virtual display.
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNOBARU_BUILD_BENCH=ON
-	cmake --build $(BUILD) -j $(JOBS) --target nobaru_click_bench
+	cmake --build $(BUILD) -j $(JOBS) --target nobaru_click_bench nobaru_reader_bench
 	./scripts/with-display.sh $(BUILD)/bench/nobaru_click_bench
+	./scripts/with-display.sh $(BUILD)/bench/nobaru_reader_bench
 	# The window beside a bare window with two web views (its own display and board).
 	cmake --build $(BUILD) -j $(JOBS) --target nobaru nobaru-board bare_window
 	./bench/window_bench.sh $(BUILD)

@@ -79,6 +79,11 @@ std::string Poster(const Comment& c) {
   return name;
 }
 
+std::string FullWidthDigit(char d) {
+  // U+FF10 + d in UTF-8: EF BC 90..99
+  return std::string("\xEF\xBC") + static_cast<char>(0x90 + (d - '0'));
+}
+
 std::string DayText(const Day& d) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%04d/%02d/%02d", d.year, d.month, d.day);
@@ -173,14 +178,38 @@ std::string RoomPage(const RoomData& room) {
   return MarkedPage(caption + " - " + std::string(kBoardName), nav, list);
 }
 
-std::string ThreadPage(const RoomData& room, const Thread& thread) {
+std::string ThreadPage(const RoomData& room, const Thread& thread, ThreadMarkup markup) {
   const std::string caption = Caption(room.key);
   std::string out = Head(thread.title + " - " + caption) + "<p><a href=\"./\">" + caption +
                     "のスレッド一覧へ</a>　<a href=\"../\">トップへ</a></p>\n<h2>" +
                     HtmlEscape(thread.title) + "</h2>\n<p>スレッド番号 " +
                     ThreadNumberText(thread.number) + "　" +
                     std::to_string(thread.comments.size()) + "件のコメント</p>\n";
-  for (const Comment& c : thread.comments) out += CommentBlock(thread, c, true);
+  switch (markup) {
+    case ThreadMarkup::Board:
+      for (const Comment& c : thread.comments) out += CommentBlock(thread, c, true);
+      break;
+    case ThreadMarkup::Table:
+      out += "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n";
+      for (const Comment& c : thread.comments) {
+        out += "<tr><td nowrap>投稿番号" + std::to_string(c.number) + "　" + Poster(c) +
+               "<br><small>" + StampText(c.posted) + "</small></td><td>" + MessageHtml(c.msg) +
+               "</td></tr>\n";
+      }
+      out += "</table>\n";
+      break;
+    case ThreadMarkup::Plain:
+      // Full-width digits, and nothing but line breaks between comments.
+      out += "<div>\n";
+      for (const Comment& c : thread.comments) {
+        std::string digits;
+        for (char d : std::to_string(c.number)) digits += FullWidthDigit(d);
+        out += "投稿番号 " + digits + "　" + HtmlEscape(c.name) + "　" + StampText(c.posted) +
+               "<br>\n" + MessageHtml(c.msg) + "<br><br>\n";
+      }
+      out += "</div>\n";
+      break;
+  }
   return out + CommentForm(room, thread) + std::string(kTail);
 }
 

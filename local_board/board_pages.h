@@ -24,7 +24,11 @@ std::string LinkPageName(const Thread& thread, int comment);
 
 std::string TopPage(const BoardStore& store, const std::string& search_help_url);
 std::string RoomPage(const RoomData& room);
-std::string ThreadPage(const RoomData& room, const Thread& thread);
+// How a thread page lays out its comments: the board's own way, or (for tests of a client
+// that must not rely on it) each comment as a table row, or as plain lines in one block.
+enum class ThreadMarkup { Board, Table, Plain };
+std::string ThreadPage(const RoomData& room, const Thread& thread,
+                       ThreadMarkup markup = ThreadMarkup::Board);
 std::string LinkPage(const RoomData& room, const Thread& thread, const Comment& comment);
 std::string SearchPage(const SearchQuery& query, const std::vector<SearchHit>& hits);
 // A search that could not run, in the same shape as a result so the client's cut keeps it readable.

@@ -231,7 +231,8 @@ void BoardServer::HandleRoomPath(SoupServerMessage* msg, const std::string& path
     SendHtml(msg, SOUP_STATUS_OK, LinkPage(*room, *thread, thread->comments[index - 1]));
     return;
   }
-  SendHtml(msg, SOUP_STATUS_OK, ThreadPage(*room, *thread));
+  SendHtml(msg, SOUP_STATUS_OK,
+           ThreadPage(*room, *thread, switches_ ? switches_->Markup() : ThreadMarkup::Board));
 }
 
 void BoardServer::HandleComment(SoupServerMessage* msg) {

@@ -27,6 +27,7 @@ void TestSwitches::AddRoutes(Routes& sites) {
   sites["/control/camera"] = loopback_only([this](SoupServerMessage* msg) { Camera(msg); });
   sites["/control/requests"] = loopback_only([this](SoupServerMessage* msg) { Requests(msg); });
   sites["/control/status"] = loopback_only([this](SoupServerMessage* msg) { Status(msg); });
+  sites["/control/markup"] = loopback_only([this](SoupServerMessage* msg) { SetMarkup(msg); });
 }
 
 void TestSwitches::Log(SoupServerMessage* msg) {
@@ -92,6 +93,20 @@ void TestSwitches::Status(SoupServerMessage* msg) {
     return SendText(msg, SOUP_STATUS_BAD_REQUEST, "code must be 500, hang, stall or ok\n");
   }
   SendText(msg, SOUP_STATUS_OK, "status " + code + "\n");
+}
+
+void TestSwitches::SetMarkup(SoupServerMessage* msg) {
+  const std::string style = QueryValue(msg, "style");
+  if (style == "board") {
+    markup_ = ThreadMarkup::Board;
+  } else if (style == "table") {
+    markup_ = ThreadMarkup::Table;
+  } else if (style == "plain") {
+    markup_ = ThreadMarkup::Plain;
+  } else {
+    return SendText(msg, SOUP_STATUS_BAD_REQUEST, "style must be board, table or plain\n");
+  }
+  SendText(msg, SOUP_STATUS_OK, "markup " + style + "\n");
 }
 
 }  // namespace nobaru::local_board

@@ -7,6 +7,7 @@
 #include <libsoup/soup.h>
 
 #include "local_board/board_http.h"
+#include "local_board/board_pages.h"
 #include "local_board/held_requests.h"
 
 namespace nobaru::local_board {
@@ -28,6 +29,8 @@ class TestSwitches {
   bool Intercept(SoupServerMessage* msg);
   // After the board has made its answer: holds back its second half when stalling.
   void Answered(SoupServerMessage* msg);
+  // How thread pages lay out their comments now.
+  ThreadMarkup Markup() const { return markup_; }
 
  private:
   enum class Mode { Normal, Error500, Hang, Stall };
@@ -35,9 +38,11 @@ class TestSwitches {
   void Camera(SoupServerMessage* msg);
   void Requests(SoupServerMessage* msg);
   void Status(SoupServerMessage* msg);
+  void SetMarkup(SoupServerMessage* msg);
 
   bool& camera_on_;
   Mode mode_ = Mode::Normal;
+  ThreadMarkup markup_ = ThreadMarkup::Board;
   std::deque<std::string> requests_;
   HeldRequests held_;
 };

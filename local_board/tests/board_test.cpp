@@ -393,6 +393,24 @@ TEST_F(BoardTest, RequestLogShowsWhatTheBoardWasAskedExactly) {
   EXPECT_EQ(log.bytes, "GET /" + query + "\nPOST /program/comment.php3\n");
 }
 
+TEST_F(BoardTest, MarkupSwitchServesThreadPagesInAnotherLayoutOfTheSameComments) {
+  const auto links = ThreadLinks(client.Get(Board("tabeno/")).text);
+  ASSERT_FALSE(links.empty());
+  const std::string url = Board("tabeno/" + links[0].number + "_1.html");
+  const std::size_t comments = Count(client.Get(url).text, "投稿番号 ");
+  ASSERT_GT(comments, 0u);
+  ASSERT_EQ(client.Get(Sites("control/markup?style=table")).status, 200u);
+  const std::string table = client.Get(url).text;
+  EXPECT_EQ(Count(table, "<tr><td nowrap>投稿番号"), comments);
+  ASSERT_EQ(client.Get(Sites("control/markup?style=plain")).status, 200u);
+  const std::string plain = client.Get(url).text;
+  EXPECT_EQ(Count(plain, "投稿番号 "), comments);
+  EXPECT_NE(plain.find("投稿番号 １"), std::string::npos) << "full-width digits";
+  EXPECT_EQ(client.Get(Sites("control/markup?style=bogus")).status, 400u);
+  ASSERT_EQ(client.Get(Sites("control/markup?style=board")).status, 200u);
+  EXPECT_EQ(Count(client.Get(url).text, "投稿番号 "), comments);
+}
+
 TEST_F(BoardTest, StatusSwitchMakesTheBoardFailOrHang) {
   ASSERT_EQ(client.Get(Sites("control/status?code=500")).status, 200u);
   EXPECT_EQ(client.Get(Board("kunedo/")).status, 500u);

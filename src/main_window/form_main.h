@@ -19,6 +19,12 @@
 #include "platform/controls.h"
 #include "platform/desktop_notice.h"
 #include "platform/http_fetch.h"
+#include "reader/hide_list.h"
+#include "reader/thread_decisions.h"
+
+namespace nobaru::reader {
+class JsonValue;
+}
 
 namespace nobaru::main_window {
 
@@ -143,6 +149,16 @@ class FormMain {
   // 読込中止 ended a load: said on the status line.
   void SayStopped();
 
+  // The reader layer (form_main_reader.cpp): what the panes' own scripts tell, the context
+  // menu's "選択した語を非表示にする", and the second pane's arrivals (the answer to a post).
+  void WB1_PageMessage(const std::string& message_json);
+  void WB2_PageMessage(const std::string& message_json);
+  void ReaderScriptFailed(const std::string& function, const std::string& what);
+  void ReaderHideSelection();
+  void ReaderSecondPaneArrived(const std::string& url);
+  // The program's list of hidden words and names, read on first use.
+  reader::HideListStore& HideList();
+
   void LoadSettei();
   void SaveSettei();
   void MakeSearchUrl();
@@ -194,6 +210,12 @@ class FormMain {
   // Hands WB2 the drafts kept, for the comment forms it shows.
   void ShowDrafts();
 
+  // A thread page has arrived in WB1: ask its script for the comments.
+  void ReaderArrival(const std::string& url, bool read_before, const std::string& previous_count);
+  void ReaderComments(const reader::JsonValue& message, const std::string& message_json);
+  void ReaderHideWord(const std::string& selected);
+  void ReaderHideListChanged();
+
   FormMainControls c_;
   FormMainServices s_;
   Endpoints endpoints_;
@@ -217,6 +239,23 @@ class FormMain {
   bool unsaved_list_said_ = false;
   // The status text a waiting load put there, while it is there.
   std::string waiting_text_;
+
+  // The thread page last arrived, what the read log said of it, and its comments as its
+  // script sent them (for applying a changed hidden list).
+  struct ReaderPage {
+    std::string url, room, thread;
+    reader::ReadState read;
+    std::string status_note;  // said once with the decisions ("書き込みました…")
+    int open_at = 0;          // the reader's own comment just posted, to open at
+    std::string comments_json;
+  } reader_;
+  struct Posting {
+    std::string room, thread;
+    int number = 0;
+  };
+  std::optional<Posting> posting_;  // a post whose answer the lower pane shows
+  std::optional<Posting> posted_;   // a post the board took, until its thread arrives
+  std::unique_ptr<reader::HideListStore> hide_list_;
   // The page whose title the status line shows, with what stands before the title, and
   // the line as last set: the title follows until another page arrives or the line is
   // used for something else.

@@ -47,6 +47,7 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
 
   title_shown_.reset();
   std::vector<std::string> notices;
+  board::ReadLogVisit visit;  // what the read log said, for the reader layer
 
   // 1. Board test.
   std::string address;
@@ -97,8 +98,7 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
         throw;
       }
       c_.txtLastCommentNo.SetText("0");
-      const board::ReadLogVisit visit =
-          board::RecordVisit(log, bbs_number, std::to_string(thread.recorded));
+      visit = board::RecordVisit(log, bbs_number, std::to_string(thread.recorded));
       if (visit.read_before) c_.txtLastCommentNo.SetText(visit.previous_count);
       try {
         board::SaveReadLog(path, log);
@@ -108,6 +108,9 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
       }
     });
   }
+
+  // The page's script finds its comments meanwhile; they are applied after this handler.
+  if (on_board) TryStep([&] { ReaderArrival(address, visit.read_before, visit.previous_count); });
 
   // 5. Second pane and status line.
   std::string title;
@@ -133,6 +136,7 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
   // WebKit often has no title yet when the load ends (the status line then shows the
   // file name): the line follows the title as it comes.
   if (title_shown) title_shown_ = TitleShown{url, Joined(notices), c_.textURL.Text()};
+
 
   // The list, shown afresh or come back to: its marks say what is new since.
   if (url.starts_with("file:") && url.ends_with("/wb1.htm")) MarkThreadList();

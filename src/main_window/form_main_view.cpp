@@ -182,9 +182,31 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   wb2_->LoadWaiting.connect(sigc::mem_fun(*form_, &FormMain::WB2_LoadWaiting));
   wb2_->FormTyped.connect(sigc::mem_fun(*form_, &FormMain::WB2_FormTyped));
   wb2_->PostEnded.connect(sigc::mem_fun(*form_, &FormMain::WB2_PostEnded));
+  // The reader layer: what the panes' own scripts say.
+  wb1_->PageMessage.connect([this](const std::string& m) { form_->WB1_PageMessage(m); });
+  wb2_->PageMessage.connect([this](const std::string& m) { form_->WB2_PageMessage(m); });
+  wb1_->PageScriptFailed.connect([this](const std::string& function, const std::string& what) {
+    form_->ReaderScriptFailed(function, what);
+  });
+  wb2_->NavigateComplete2.connect(
+      [this](const std::string& url) { form_->ReaderSecondPaneArrived(url); });
   wb1_->TitleChange.connect([this] { form_->WB1_TitleChange(); });
   // Buttons and keys: one action table (form_main_actions_view.cpp).
   BindActions();
+  // The reader's entries in the main pane's menu, after the window's own.
+  wb1_menu_->AddProvider([this](const platform::gtk::PaneMenuContext& context,
+                                std::vector<platform::gtk::PaneMenuItem>& items) {
+    if (context.selection) {
+      platform::gtk::PaneMenuItem hide{"選択した語を非表示にする"};
+      hide.separator_before = true;
+      hide.run = [this] { gate_.Post([this] { form_->ReaderHideSelection(); }); };
+      items.push_back(std::move(hide));
+    }
+    platform::gtk::PaneMenuItem list{"非表示の設定"};
+    list.separator_before = !context.selection;
+    list.run = [this] { gate_.Post([this] { ShowHideListWindow(); }); };
+    items.push_back(std::move(list));
+  });
   // Clicks stay possible meanwhile (読込中止 ends the wait), so "progress", not "wait".
   platform::gtk::WaitingChanged().connect(sigc::mem_fun(*this, &FormMainView::ShowWaiting));
   entry("textLast_Access").signal_changed().connect([this] {
@@ -214,6 +236,14 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
 }
 
 FormMainView::~FormMainView() = default;
+
+void FormMainView::ShowHideListWindow() {
+  if (!hide_window_) {
+    hide_window_ = std::make_unique<reader::HideListWindowView>(gate_, form_->HideList());
+    hide_window_->set_transient_for(*this);
+  }
+  hide_window_->present();
+}
 
 void FormMainView::OwnWindowClosed() {
   returning_from_own_window_ = false;

@@ -19,6 +19,7 @@
 #include "platform/gtk/pane_context_menu.h"
 #include "platform/gtk/webkit_pane.h"
 #include "platform/gtk/webkit_session.h"
+#include "reader/hide_list_window_view.h"
 
 namespace nobaru::main_window {
 
@@ -70,6 +71,10 @@ class FormMainView : public Gtk::ApplicationWindow {
 
   // Where the pictures and the style sheet are.
   static std::string DataDir();
+
+  // "非表示の設定", opened from the main pane's context menu; null until then.
+  reader::HideListWindowView* hide_list_window() { return hide_window_.get(); }
+  void ShowHideListWindow();
 
  private:
   void Build();
@@ -155,6 +160,7 @@ class FormMainView : public Gtk::ApplicationWindow {
   Glib::RefPtr<Gtk::CssProvider> scale_css_;
   double layout_scale_ = 1.0;
   std::function<void(const std::string&)> open_in_browser_for_test_;
+  std::unique_ptr<reader::HideListWindowView> hide_window_;
   bool returning_from_own_window_ = false;
   bool closing_ = false;
   bool closed_ = false;

@@ -43,6 +43,16 @@ class BrowserPane {
   virtual void KeepDrafts(const std::string& drafts_json) { (void)drafts_json; }
   // Whether a page is on its way (Stop then ends it).
   virtual bool IsLoading() const { return false; }
+  // Calls `function` of the pane's own page scripts with one JSON value, if the page in
+  // view is still `page_url` (the address a message of the scripts named). What comes back
+  // arrives as a PageMessage; a call that fails is reported as PageScriptFailed.
+  virtual void CallPageFunction(const std::string& page_url, const std::string& function,
+                                const std::string& argument_json) = 0;
+
+  // A message of the pane's own page scripts, a JSON object with a "kind".
+  sigc::signal<void(const std::string& message_json)> PageMessage;
+  // A call of a page function that failed: its name and WebKit's or the script's words.
+  sigc::signal<void(const std::string& function, const std::string& what)> PageScriptFailed;
 
   // Exactly once per navigation of the main frame, with the address then shown.
   sigc::signal<void(const std::string& url)> NavigateComplete2;

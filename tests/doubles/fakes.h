@@ -122,6 +122,14 @@ class Pane : public platform::BrowserPane {
   }
   void KeepDrafts(const std::string& drafts_json) override { drafts = drafts_json; }
   bool IsLoading() const override { return loading; }
+  void CallPageFunction(const std::string& page_url, const std::string& function,
+                        const std::string& argument_json) override {
+    calls.push_back({page_url, function, argument_json});
+  }
+  struct Call {
+    std::string page, function, argument;
+  };
+  std::vector<Call> calls;
 
   std::vector<std::string> history;
   int index = -1;

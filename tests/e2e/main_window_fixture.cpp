@@ -33,6 +33,37 @@ std::string FileUri(const std::string& path) {
   return result;
 }
 
+// Runs a script in a pane; its value as text ("error: …" when it threw).
+std::string Evaluate(platform::gtk::WebKitPane& pane, const std::string& script) {
+  struct Result {
+    bool done = false;
+    std::string value;
+  };
+  auto* result = new Result;  // outlives a timed-out wait: the answer may still come
+  webkit_web_view_evaluate_javascript(
+      WEBKIT_WEB_VIEW(pane.Widget().gobj()), script.c_str(), -1, nullptr, nullptr, nullptr,
+      [](GObject* object, GAsyncResult* res, gpointer data) {
+        auto* r = static_cast<Result*>(data);
+        GError* error = nullptr;
+        if (JSCValue* value =
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), res, &error)) {
+          gchar* text = jsc_value_to_string(value);
+          r->value = text;
+          g_free(text);
+          g_object_unref(value);
+        } else {
+          r->value = std::string("error: ") + (error ? error->message : "");
+          g_clear_error(&error);
+        }
+        r->done = true;
+      },
+      result);
+  if (!WaitUntil([&] { return result->done; }, kLoad)) return "error: no answer";
+  std::string value = result->value;
+  delete result;
+  return value;
+}
+
 void MainWindowFixture::SetUpTestSuite() { board_ = std::make_unique<BoardProcess>(); }
 
 void MainWindowFixture::TearDownTestSuite() { board_.reset(); }
@@ -43,6 +74,7 @@ void MainWindowFixture::SetUp() {
   dir_ = std::string(dir) + "/";
   g_free(dir);
   board_->Control("/control/status?code=ok");
+  board_->Control("/control/markup?style=board");
   endpoints_ = BoardEndpoints(*board_);
   BeforeWindow();
   view_ = std::make_unique<main_window::FormMainView>(
@@ -72,36 +104,6 @@ bool MainWindowFixture::Shown(platform::gtk::WebKitPane& pane,
 
 void MainWindowFixture::Click(const std::string& name) {
   g_signal_emit_by_name(view_->button(name).gobj(), "clicked");
-}
-
-std::string Evaluate(platform::gtk::WebKitPane& pane, const std::string& script) {
-  struct Result {
-    bool done = false;
-    std::string value;
-  };
-  auto* result = new Result;  // outlives a timed-out wait: the answer may still come
-  webkit_web_view_evaluate_javascript(
-      WEBKIT_WEB_VIEW(pane.Widget().gobj()), script.c_str(), -1, nullptr, nullptr, nullptr,
-      [](GObject* object, GAsyncResult* res, gpointer data) {
-        auto* r = static_cast<Result*>(data);
-        GError* error = nullptr;
-        if (JSCValue* value =
-                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), res, &error)) {
-          gchar* text = jsc_value_to_string(value);
-          r->value = text;
-          g_free(text);
-          g_object_unref(value);
-        } else {
-          r->value = std::string("error: ") + (error ? error->message : "");
-          g_clear_error(&error);
-        }
-        r->done = true;
-      },
-      result);
-  if (!WaitUntil([&] { return result->done; }, kLoad)) return "error: no answer";
-  std::string value = result->value;
-  delete result;
-  return value;
 }
 
 std::string MainWindowFixture::Text(const std::string& name) {

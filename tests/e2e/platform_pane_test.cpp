@@ -170,6 +170,39 @@ std::string Evaluate(WebKitPane& pane, const std::string& script) {
   return result->value;
 }
 
+// The pane's own scripts run in a world of their own: the page's scripts see neither them
+// nor their channel; a call answers through the gate, and a call that fails says so.
+TEST_F(PaneTest, PageScriptsAnswerThroughTheGateAndThePageCannotReachThem) {
+  const std::string path = WriteFile(
+      "own_world.htm",
+      "<html><body><a href=\"http://example.test/x\">x</a><script>"
+      "addEventListener('load', () => setTimeout(() => { document.body.dataset.seen ="
+      " typeof globalThis.nobaruPage + ',' + typeof (window.webkit && window.webkit.messageHandlers"
+      " && window.webkit.messageHandlers.nobaru); }, 0));</script></body></html>");
+  pane_->Navigate(path);
+  ASSERT_TRUE(WaitForNavigations(1));
+  const std::string url = pane_->LocationURL();
+  ASSERT_TRUE(WaitUntil([&] { return Evaluate(*pane_, "document.body.dataset.seen || ''") != ""; },
+                        kLoad));
+  EXPECT_EQ(Evaluate(*pane_, "document.body.dataset.seen"), "undefined,undefined");
+
+  std::vector<std::string> messages;
+  std::vector<std::string> failures;
+  pane_->PageMessage.connect([&](const std::string& m) {
+    EXPECT_TRUE(gate_.Busy());  // delivered as an event of its own
+    messages.push_back(m);
+  });
+  pane_->PageScriptFailed.connect(
+      [&](const std::string& function, const std::string&) { failures.push_back(function); });
+  pane_->CallPageFunction(url, "links", "null");
+  ASSERT_TRUE(WaitUntil([&] { return !messages.empty(); }, kLoad));
+  EXPECT_EQ(messages[0], "{\"kind\":\"links\",\"url\":\"" + url +
+                             "\",\"links\":[\"http://example.test/x\"]}");
+  pane_->CallPageFunction(url, "noSuchFunction", "null");
+  ASSERT_TRUE(WaitUntil([&] { return !failures.empty(); }, kLoad));
+  EXPECT_EQ(failures, std::vector<std::string>{"noSuchFunction"});
+}
+
 // The pane shows a Japanese page of its own, reported once with the failed address; its
 // "再読み込み" link tries that address again, as a navigation of its own.
 TEST_F(PaneTest, AFailedLoadIsReportedOnceWithTheFailedAddress) {

@@ -26,7 +26,6 @@ namespace {
 using namespace std::chrono_literals;
 using platform::gtk::WaitUntil;
 
-
 class ThreadReading : public MainWindowFixture {
  protected:
   ThreadReading() : MainWindowFixture("nobaru-thread-") {}
@@ -139,15 +138,25 @@ TEST_F(ThreadReading, ReadAThreadPostThroughTheFormAndComeBackLater) {
       kLoad))
       << board_->Requests();
   EXPECT_EQ(CommentPosts(), 1);
-  EXPECT_NE(Evaluate(wb2, "document.body.innerText").find("件目のコメントとして書き込みました"),
-            std::string::npos);
+  // The board took it: the thread comes again with the post in its count, and the read
+  // log follows; the lower pane gets a fresh form.
+  const std::string new_count = std::to_string(std::stoi(count) + 1);
+  const std::string after = endpoints_.BoardBaseUrl + "tabeno/" + number + "_" + new_count + ".html";
+  ASSERT_TRUE(WaitUntil([&] { return Shown(view_->wb1(), wb1_loads_, after); }, kLoad));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return Shown(view_->wb2(), wb2_loads_, FileUri(dir_ + "comment.htm")); }, kLoad));
+  EXPECT_EQ(Text("txtAllComment"), new_count);
+  EXPECT_EQ(Text("txtLastCommentNo"), count);
+  EXPECT_EQ(ReadTextLines(dir_ + "log/tabeno.log")[0], number + "," + new_count);
+  EXPECT_TRUE(WaitUntil([&] { return Text("textURL").find("書き込みました") != std::string::npos; },
+                        kLoad))
+      << Text("textURL");
 
   // Coming back to the thread later: how far it was read, and the post is in it.
   const std::string again = OpenFirstThread();
-  const std::string new_count = std::to_string(std::stoi(count) + 1);
-  EXPECT_EQ(again, endpoints_.BoardBaseUrl + "tabeno/" + number + "_" + new_count + ".html");
+  EXPECT_EQ(again, after);
   EXPECT_EQ(Text("txtAllComment"), new_count);
-  EXPECT_EQ(Text("txtLastCommentNo"), count);
+  EXPECT_EQ(Text("txtLastCommentNo"), new_count);
   EXPECT_EQ(ReadTextLines(dir_ + "log/tabeno.log")[0], number + "," + new_count);
   const std::string page = Evaluate(view_->wb1(), "document.body.innerText");
   EXPECT_NE(page.find("のばる太郎"), std::string::npos);
@@ -156,7 +165,7 @@ TEST_F(ThreadReading, ReadAThreadPostThroughTheFormAndComeBackLater) {
 }
 
 TEST_F(ThreadReading, ListingAgainKeepsTheListsPanesAndRefreshNeverPostsTwice) {
-  OpenFirstThread();
+  const std::string thread = OpenFirstThread();
   // Post, then refresh both panes: the answer to the post is not sent again.
   board_->Control("/control/requests?clear=1");
   wb2_loads_.clear();
@@ -168,6 +177,12 @@ TEST_F(ThreadReading, ListingAgainKeepsTheListsPanesAndRefreshNeverPostsTwice) {
   wb2_loads_.clear();
   Click("commandUpdate");
   ASSERT_TRUE(WaitUntil([&] { return !wb1_loads_.empty() && !wb2_loads_.empty(); }, kLoad));
+  EXPECT_EQ(CommentPosts(), 1) << board_->Requests();
+  // The board took the post: the thread comes again with one comment more.
+  const std::size_t cut = thread.rfind('_') + 1;
+  const std::string after = thread.substr(0, cut) +
+                            std::to_string(std::stoi(thread.substr(cut)) + 1) + ".html";
+  ASSERT_TRUE(WaitUntil([&] { return Shown(view_->wb1(), wb1_loads_, after); }, kLoad));
   EXPECT_EQ(CommentPosts(), 1) << board_->Requests();
 
   // A list after a thread, from a slow board: the waiting page has arrived by the time the

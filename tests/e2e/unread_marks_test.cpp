@@ -38,7 +38,6 @@ std::string MakeTempDir(const char* pattern) {
   return path;
 }
 
-
 // The mark a link shows, as the page renders it: the text of its ::after box, quoted
 // ("\"+1\""), or "none"; "missing" when no link starts with `href_prefix`.
 std::string ShownMark(platform::gtk::WebKitPane& pane, const std::string& href_prefix) {
@@ -99,16 +98,10 @@ TEST_F(ListMarks, AThreadReadThenPostedInShowsPlusOneAndTheListFileStaysAsTheBoa
   WaitUntil([] { return false; }, 300ms);
   EXPECT_EQ(Count("[data-nobaru-state], #nobaru-unread-style"), "0");
 
-  wb2_loads_.clear();
-  Evaluate(view_->wb2(),
-           "document.querySelector('textarea[name=msg]').value = '印のための書き込み';"
-           "document.querySelector('input[type=submit]').click(); ''");
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        return !wb2_loads_.empty() &&
-               wb2_loads_.back() == endpoints_.BoardBaseUrl + "program/comment.php3";
-      },
-      kLoad));
+  // Someone else posts in it (the reader's own posts bring the thread and its read log
+  // up to date at once).
+  board_->Send("POST", endpoints_.BoardBaseUrl + "program/comment.php3",
+               "room_name=tabeno&num=" + number + "&name=other&msg=mark");
 
   List();
   EXPECT_EQ(ShownMark(view_->wb1(), room + number + "_"), "\"+1\"");

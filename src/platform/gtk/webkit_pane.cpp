@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <memory>
 #include <utility>
 
 #include "core/failure.h"
 #include "core/trace.h"
+#include "platform/gtk/page_scripts.h"
 #include "platform/gtk/pane_error_page.h"
 #include "platform/gtk/pane_forms.h"
 
@@ -224,6 +226,17 @@ struct PaneSignals {
     }
     return FALSE;  // WebKit's default decision
   }
+
+  static void CallDone(GObject* view, GAsyncResult* result, gpointer data);
+
+  static void ScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+    auto& pane = *static_cast<WebKitPane*>(data);
+    if (!jsc_value_is_string(value)) return;
+    gchar* text = jsc_value_to_string(value);
+    std::string message = text ? text : "";
+    g_free(text);
+    pane.Post([message = std::move(message)](WebKitPane& p) { p.PageMessage.emit(message); });
+  }
 };
 
 WebKitPane::WebKitPane(EventGate& gate, WebKitNetworkSession* session) : gate_(gate) {
@@ -249,6 +262,21 @@ WebKitPane::WebKitPane(EventGate& gate, WebKitNetworkSession* session) : gate_(g
       p.FormTyped.emit(typed.room, typed.thread, typed.text, typed.sending);
     });
   });
+  calls_ = g_cancellable_new();
+
+  // The pane's own scripts, in a world of their own: the page's scripts neither see them
+  // nor the channel back.
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
+  for (const PageScript& script : PageScripts()) {
+    WebKitUserScript* user_script = webkit_user_script_new_for_world(
+        script.source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, kScriptWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, user_script);
+    webkit_user_script_unref(user_script);
+  }
+  g_signal_connect(content, "script-message-received::nobaru",
+                   G_CALLBACK(PaneSignals::ScriptMessage), this);
+  webkit_user_content_manager_register_script_message_handler(content, "nobaru", kScriptWorld);
   g_signal_connect(view_, "notify::title", G_CALLBACK(PaneSignals::Title), this);
   widget_ = Glib::wrap(GTK_WIDGET(view_));
 }
@@ -259,6 +287,9 @@ WebKitPane::~WebKitPane() {
   UnwatchLoad();
   g_signal_handlers_disconnect_by_data(view_, this);
   StopWatchingCommentForms(view_, form_watch_);
+  g_cancellable_cancel(calls_);
+  g_object_unref(calls_);
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
   webkit_web_view_stop_loading(view_);
   g_object_unref(view_);
 }
@@ -469,41 +500,24 @@ std::string WebKitPane::LocationName() const {
 
 namespace {
 
-// Runs in a script world of its own, so the page's scripts neither see nor change it. The
-// marks arrive as arguments (data), never as code. Marking again replaces earlier marks:
-// a list come back to from the history still carries the old ones.
-constexpr char kMarkLinksScript[] = R"js(
-if (location.href !== page) return -1;
-const byAddress = new Map(JSON.parse(marks).map((m) => [m[0], m]));
-if (!document.getElementById('nobaru-unread-style')) {
-  const style = document.createElement('style');
-  style.id = 'nobaru-unread-style';
-  style.textContent =
-    'a[data-nobaru-state]::after { content: attr(data-nobaru-mark); display: inline-block;' +
-    ' margin-left: .35em; padding: 0 .3em; border-radius: .25em; font-size: 80%;' +
-    ' font-weight: bold; color: #fff; }' +
-    'a[data-nobaru-state="new"]::after { background: #d42020; }' +
-    'a[data-nobaru-state="more"]::after { background: #e07000; }' +
-    'a[data-nobaru-state="seen"]::after { content: none; }' +
-    'a[data-nobaru-state="seen"], a[data-nobaru-state="seen"]:visited { color: #8c8c8c; }';
-  (document.head || document.documentElement).appendChild(style);
-}
-let marked = 0;
-for (const a of document.querySelectorAll('a[href]')) {
-  const m = byAddress.get(a.getAttribute('href'));
-  if (m) {
-    a.dataset.nobaruMark = m[1];
-    a.dataset.nobaruState = m[2];
-    ++marked;
-  } else {
-    delete a.dataset.nobaruMark;
-    delete a.dataset.nobaruState;
-  }
-}
-return marked;
+// Calls a function of the pane's own scripts. Arguments travel as data, never as code; a
+// page that has gone in the meantime is left alone.
+constexpr char kCallScript[] = R"js(
+if (location.href !== page) return null;
+const f = globalThis.nobaruPage && globalThis.nobaruPage[name];
+if (typeof f !== 'function') throw new Error('no page function ' + name);
+return f(JSON.parse(argument), page) ?? null;
 )js";
 
-void MarksApplied(GObject* view, GAsyncResult* result, gpointer) {
+struct PendingCall {
+  WebKitPane* pane;
+  std::string function;
+};
+
+}  // namespace
+
+void PaneSignals::CallDone(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<PendingCall> call(static_cast<PendingCall*>(data));
   GError* error = nullptr;
   JSCValue* value =
       webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
@@ -511,11 +525,29 @@ void MarksApplied(GObject* view, GAsyncResult* result, gpointer) {
     g_object_unref(value);
     return;
   }
-  std::cerr << "nobaru: the list's marks were not shown: " << (error ? error->message : "") << '\n';
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {  // the pane is gone
+    g_clear_error(&error);
+    return;
+  }
+  const std::string what = error ? error->message : "";
   g_clear_error(&error);
+  std::cerr << "nobaru: page function " << call->function << " failed: " << what << '\n';
+  call->pane->Post([function = call->function, what](WebKitPane& p) {
+    p.PageScriptFailed.emit(function, what);
+  });
 }
 
-}  // namespace
+void WebKitPane::CallPageFunction(const std::string& page_url, const std::string& function,
+                                  const std::string& argument_json) {
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert(&arguments, "page", "s", page_url.c_str());
+  g_variant_dict_insert(&arguments, "name", "s", function.c_str());
+  g_variant_dict_insert(&arguments, "argument", "s", argument_json.c_str());
+  webkit_web_view_call_async_javascript_function(
+      view_, kCallScript, -1, g_variant_dict_end(&arguments), kScriptWorld, nullptr, calls_,
+      &PaneSignals::CallDone, new PendingCall{this, function});
+}
 
 void WebKitPane::MarkLinks(const std::string& page_path, const std::string& marks_json) {
   const char* uri = webkit_web_view_get_uri(view_);
@@ -526,13 +558,7 @@ void WebKitPane::MarkLinks(const std::string& page_path, const std::string& mark
   const bool is_page = shown && page_path == shown;
   g_free(shown);
   if (!is_page) return;
-  GVariantDict arguments;
-  g_variant_dict_init(&arguments, nullptr);
-  g_variant_dict_insert(&arguments, "page", "s", uri);
-  g_variant_dict_insert(&arguments, "marks", "s", marks_json.c_str());
-  webkit_web_view_call_async_javascript_function(view_, kMarkLinksScript, -1,
-                                                 g_variant_dict_end(&arguments), "nobaru-marks",
-                                                 nullptr, nullptr, &MarksApplied, nullptr);
+  CallPageFunction(uri, "markLinks", marks_json);
 }
 
 void WebKitPane::OpenInDefaultBrowser(const std::string& uri) {

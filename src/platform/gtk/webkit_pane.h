@@ -15,6 +15,7 @@
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitNetworkSession WebKitNetworkSession;
+typedef struct _GCancellable GCancellable;
 
 namespace Gtk {
 class Widget;
@@ -49,6 +50,11 @@ class WebKitPane : public BrowserPane {
   // How long a page may go unanswered before the pane gives it up, 20 s (as a fetch)
   // unless a test shortens it.
   void SetLoadDeadline(std::chrono::milliseconds deadline) { load_deadline_ = deadline; }
+  void CallPageFunction(const std::string& page_url, const std::string& function,
+                        const std::string& argument_json) override;
+
+  // The script world the pane's own scripts run in.
+  static constexpr const char* kScriptWorld = "nobaru";
 
   // Where a link that asks for a new window goes; the desktop's default browser unless
   // replaced (tests do).
@@ -93,6 +99,8 @@ class WebKitPane : public BrowserPane {
   std::function<void(const std::string&)> open_external_ = &WebKitPane::OpenInDefaultBrowser;
   std::function<void(const std::string&)> open_in_browser_ = &WebKitPane::OpenInDefaultBrowser;
   std::string trace_name_ = "pane";
+  // Ends the page-function calls still out when the pane goes away.
+  GCancellable* calls_;
 
   // One main-frame load, from its load-changed STARTED to its FINISHED. WebKit ends a
   // load that was interrupted or stopped with a load-failed before its FINISHED, and that
