@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "board/comment_form.h"
 #include "core/room_table.h"
 #include "core/settings_file.h"
 #include "main_window/program_folder.h"
@@ -170,9 +171,16 @@ class FormMain {
   // WB1 shows the thread list: mark its links from the current room's read log.
   void MarkThreadList();
   void Timer1_Answer(const platform::FetchResult& answer);
+  // Asks WB1 for the bytes it received for `url`; the comment form follows from them.
+  // `notices` and `title` make the status line again should the form add a notice.
+  void AskForCommentForm(const std::string& url, std::vector<std::string> notices,
+                         std::string title);
+  void CommentFormPageRead(const platform::BrowserPane::ReceivedPage& page,
+                           const board::CommentFormFields& fields,
+                           std::vector<std::string> notices, const std::string& title);
   // The comment form for the open thread, written and shown in WB2; what went wrong is
   // added to `notices` for the status line.
-  void MakeCommentForm(std::vector<std::string>& notices);
+  void MakeCommentForm(const board::CommentFormFields& fields, std::vector<std::string>& notices);
 
   FormMainControls c_;
   FormMainServices s_;
@@ -190,6 +198,9 @@ class FormMain {
   // Set when "nobaru.ini" was there but could not be read: what it holds is unknown, so
   // this run never writes over it.
   std::string unreadable_settings_;
+  // The comment form's pending read of WB1's page: dropped by the next arrival, so a form
+  // is only ever made for the page still in view.
+  std::shared_ptr<const bool> form_read_;
 };
 
 }  // namespace nobaru::main_window

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <sigc++/signal.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace nobaru::platform {
@@ -28,6 +30,15 @@ class BrowserPane {
   // [address, mark text, state] with state "new", "more" or "seen"; links whose address
   // (as written in the page) is not in it lose any mark given earlier.
   virtual void MarkLinks(const std::string& page_path, const std::string& marks_json) = 0;
+
+  // What the pane received for the page in view, as it came (undecoded).
+  struct ReceivedPage {
+    std::string url;                   // the page the bytes are of
+    std::optional<std::string> bytes;  // none: the pane shows its own error page, or no page
+    std::string failure;               // why the bytes could not be read, when they could not
+  };
+  // Hands the page in view's bytes to `done`, later, through the event gate.
+  virtual void ReadReceivedPage(std::function<void(const ReceivedPage&)> done) = 0;
 
   // Exactly once per navigation of the main frame, with the address then shown.
   sigc::signal<void(const std::string& url)> NavigateComplete2;

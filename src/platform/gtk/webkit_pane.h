@@ -14,6 +14,7 @@
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitNetworkSession WebKitNetworkSession;
+typedef struct _GCancellable GCancellable;
 
 namespace Gtk {
 class Widget;
@@ -41,6 +42,7 @@ class WebKitPane : public BrowserPane {
   std::string LocationURL() const override;
   std::string LocationName() const override;
   void MarkLinks(const std::string& page_path, const std::string& marks_json) override;
+  void ReadReceivedPage(std::function<void(const ReceivedPage&)> done) override;
 
   // Where a link that asks for a new window goes; the desktop's default browser unless
   // replaced (tests do).
@@ -56,6 +58,7 @@ class WebKitPane : public BrowserPane {
 
  private:
   friend struct PaneSignals;
+  friend struct PageReads;
 
   void Post(std::function<void(WebKitPane&)> event);
   std::string CurrentMethod() const;
@@ -114,6 +117,10 @@ class WebKitPane : public BrowserPane {
   std::optional<std::string> wanted_;
   std::vector<std::string> given_up_;
   sigc::connection deferred_timeout_;
+  // The page in view is the pane's own error page: nothing was received for its address.
+  bool error_page_in_view_ = false;
+  // Cancelled when the pane goes: a read of a page's bytes then ends without reaching it.
+  GCancellable* reads_;
 };
 
 }  // namespace nobaru::platform::gtk
