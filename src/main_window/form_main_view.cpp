@@ -34,6 +34,15 @@ int Px(int twips) { return static_cast<int>(TwipsToPixels(twips) + 0.5); }
 
 std::string FormMainView::DataDir() { return FindDataDir(DataDirHere()).dir; }
 
+void FormMainView::WarmWebProcess() {
+  // Once the start-up pages are in, not to slow them down.
+  if (warmer_ || !wb1_loaded_ || !wb2_loaded_) return;
+  const std::string site = wb1_->LocationURL();
+  if (!site.starts_with("http")) return;
+  warmer_ = std::make_unique<platform::gtk::WebProcessWarmer>(
+      *wb1_, site, DataDir() + "/nobaru.css");
+}
+
 FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
                            platform::gtk::DesktopServices& services,
                            std::function<void()> show_settei, std::function<void()> show_chat)
@@ -138,6 +147,12 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
       trace::Phase("list-shown");
     }
     form_->WB1_NavigateComplete2(url);
+    wb1_loaded_ = true;
+    WarmWebProcess();
+  });
+  wb2_->NavigateComplete2.connect([this](const std::string&) {
+    wb2_loaded_ = true;
+    WarmWebProcess();
   });
   for (const ButtonSpec& row : kButtons) {
     if (!row.click) continue;
