@@ -330,10 +330,10 @@ row() {  # label figure unit scale goal
 
 echo
 echo "The window beside a bare window (min / median / max of $((pairs - 1)) runs each):"
-row "start-up to both panes loaded" startup ms 1 1.05
-row "PSS of the tree after start" pss_start MiB 1024 1.05
+row "start-up to both panes loaded" startup ms 1 1.00
+row "PSS of the tree after start" pss_start MiB 1024 0.60
 row "private of the tree after start" priv_start MiB 1024 ""
-row "PSS after $rounds list rounds" pss_rounds MiB 1024 1.10
+row "PSS after $rounds list rounds" pss_rounds MiB 1024 1.00
 row "private after $rounds list rounds" priv_rounds MiB 1024 ""
 row "longest loop gap, 3 s board wait" gap_wait ms 1 ""
 # The round's steps have no bare counterpart: their floor is the board's own answer time (the
