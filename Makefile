@@ -12,7 +12,8 @@ JOBS        ?= $(shell nproc)
 
 PACKAGES := cmake g++ make pkg-config libgtkmm-4.0-dev libwebkitgtk-6.0-dev libsoup-3.0-dev \
             libsigc++-3.0-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus dbus-x11 fonts-noto-cjk \
-            librsvg2-common libgl1-mesa-dri desktop-file-utils appstream dpkg-dev file xdotool
+            librsvg2-common libgl1-mesa-dri desktop-file-utils appstream dpkg-dev file xdotool \
+            at-spi2-core
 
 # libFuzzer comes with clang.
 FUZZ_PACKAGES := clang libclang-rt-dev

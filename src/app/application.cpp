@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "chat/form_chat_view.h"
+#include "core/settings_file.h"
 #include "core/version.h"
 #include "settings_dialog/form_settei_view.h"
 
@@ -36,7 +37,10 @@ Application::Application(Endpoints endpoints, main_window::FolderChoice folder,
   make_settei_ = [this]() -> std::unique_ptr<Gtk::Window> {
     // The main window has found the program folder at its load, before any click.
     return std::make_unique<settings_dialog::FormSetteiView>(
-        services_.gate, main_ ? main_->form().Path_Name : std::string());
+        services_.gate, main_ ? main_->form().Path_Name : std::string(), [this] {
+          return main_ ? main_->form().LastAccessShown()
+                       : LastAccessText(FirstStartLastAccess(LocalNow()));
+        });
   };
 }
 

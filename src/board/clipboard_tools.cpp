@@ -6,8 +6,6 @@
 namespace nobaru::board {
 
 namespace {
-constexpr std::size_t kKunedo = 3;
-static_assert(RoomTable[kKunedo].RoomKey == "kunedo");
 
 // Found only from the second character on, as the copy rule asks.
 bool FoundAfterFirst(std::u32string_view text, std::u32string_view what, std::size_t& at) {

@@ -7,7 +7,6 @@
 #include "core/failure.h"
 #include "core/settings_file.h"
 #include "core/text_file.h"
-#include "main_window/form_main.h"
 
 namespace nobaru::chat {
 
@@ -59,7 +58,7 @@ void FormChat::Form_Load() {
   } catch (const Failure&) {
     // Before the main window has first closed there is no file yet: chat under the name
     // the main window shows, and say so.
-    handle = main_window::kDefaultHandle;
+    handle = kDefaultHandle;
     c_.SB.SetText(std::string("「") + kSettingsFileName + "」を読めないため、チャットの名前は「" +
                   handle + "」です");
   }

@@ -22,6 +22,9 @@ FormChatView::FormChatView(std::string Path_Name, platform::gtk::DesktopServices
                            ChatPorts ports)
     : gate_(services.gate), Winsock_(services.gate) {
   set_title(kCaption);
+  // Said before the focus is set below: GTK otherwise gives a window whose focus was set
+  // before it was shown no window role, and a screen reader finds no window.
+  property_accessible_role() = Gtk::Accessible::Role::WINDOW;
   set_name("formChat");
   set_default_size(560, 520);
   set_hide_on_close(true);  // the C++ object owns the window; closing only hides it

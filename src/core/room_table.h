@@ -16,8 +16,6 @@ struct Room {
   std::string_view MarkerShape;
   std::string_view IndicatorShape;
   std::string_view RoomImage;
-  std::string_view FlagVariable;
-  int FlagLine;
   std::string_view SettingsCheckBox;
   std::string_view SettingsCaption;
   std::string_view SearchFragment;
@@ -29,19 +27,23 @@ inline constexpr std::size_t kRoomCount = 6;
 // The six rooms, always in this order: buttons left to right, flag lines,
 // settings check boxes and the monitor's rotation.
 inline constexpr std::array<Room, kRoomCount> RoomTable{{
-    {"pelo", "pelo熱", 2880, "cmdRoomPelo", "Shape1", "shpChkPelo", "imgPelo", "ValuePelo", 6,
-     "chkPelo", "ｐｅｌｏ熱", "room_name=pelo&room_name_pelo=ON", 0},
-    {"oruki", "オルキ熱", 4080, "cmdRoomOruki", "Shape2", "shpChkOruki", "imgOruki", "ValueOruki",
-     7, "chkOruki", "オルキ熱", "room_name=oruki&room_name_oruki=ON", 1},
+    {"pelo", "pelo熱", 2880, "cmdRoomPelo", "Shape1", "shpChkPelo", "imgPelo", "chkPelo",
+     "ｐｅｌｏ熱", "room_name=pelo&room_name_pelo=ON", 0},
+    {"oruki", "オルキ熱", 4080, "cmdRoomOruki", "Shape2", "shpChkOruki", "imgOruki", "chkOruki",
+     "オルキ熱", "room_name=oruki&room_name_oruki=ON", 1},
     {"zabegata", "ザベ熱", 5280, "cmdRoomZabe", "Shape3", "shpChkZabegata", "imgZabegata",
-     "ValueZabe", 8, "chkZabe", "ザベ熱", "room_name=zabegata&room_name_zabegata=ON", 2},
-    {"kunedo", "クネ熱", 6480, "cmdRoomKune", "Shape6", "shpChkKunedo", "imgKunedo", "ValueKune", 9,
-     "chkKune", "クネ熱", "room_name=kunedo&room_name_kunedo=ON", 5},
+     "chkZabe", "ザベ熱", "room_name=zabegata&room_name_zabegata=ON", 2},
+    {"kunedo", "クネ熱", 6480, "cmdRoomKune", "Shape6", "shpChkKunedo", "imgKunedo", "chkKune",
+     "クネ熱", "room_name=kunedo&room_name_kunedo=ON", 5},
     {"tabeno", "タベノ物語", 7680, "cmdRoomTabeno", "Shape7", "shpChkTabeno", "imgTabeno",
-     "ValueTabeno", 10, "chkTabeno", "タベノ物語", "room_name=tabeno&room_name_tabeno=ON", 6},
+     "chkTabeno", "タベノ物語", "room_name=tabeno&room_name_tabeno=ON", 6},
     {"rimaso", "リマソ熱", 8880, "cmdRoomRimaso", "Shape8", "shpChkRimaso", "imgRimaso",
-     "ValueRimaso", 11, "chkRimaso", "リマソ熱", "room_name=rimaso&room_name_rimaso=ON", 7},
+     "chkRimaso", "リマソ熱", "room_name=rimaso&room_name_rimaso=ON", 7},
 }};
+
+// The room current at start-up, and the room of a thread opened by its number alone.
+inline constexpr std::size_t kKunedo = 3;
+static_assert(RoomTable[kKunedo].RoomKey == "kunedo");
 
 // Index of the row whose key equals `key` exactly; -1 when none does.
 int FindRoom(std::string_view key);

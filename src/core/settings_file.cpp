@@ -12,6 +12,21 @@ std::string LastAccessText(const LastAccess& value) {
   return DateTimeText(std::get<DateTime>(value));
 }
 
+DateTime FirstStartLastAccess(const DateTime& now) { return DateDaysBefore(now, 7); }
+
+namespace {
+bool Blank(const LastAccess& value) {
+  const std::string text = LastAccessText(value);
+  return text.find_first_not_of(" \t") == std::string::npos;
+}
+}  // namespace
+
+LastAccess UsableLastAccess(const LastAccess& read, const LastAccess& held, const DateTime& now) {
+  if (!Blank(read)) return read;
+  if (!Blank(held)) return held;
+  return FirstStartLastAccess(now);
+}
+
 void ReadSettingsFile(const std::string& path, SettingsValues& values) {
   const std::vector<std::string> lines = ReadTextLines(path);
   std::array<std::string*, 4> identity{&values.handle, &values.pass, &values.mail,

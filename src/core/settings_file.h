@@ -15,6 +15,15 @@ using LastAccess = std::variant<std::string, DateTime>;
 // The text a LastAccess is written and shown as.
 std::string LastAccessText(const LastAccess& value);
 
+// The last access of a user who has none yet: a week back, so that the first list shows
+// the recent threads (with no date the board's search answers with an error).
+DateTime FirstStartLastAccess(const DateTime& now);
+
+// What last_access holds after a read of the file gave `read` while `held` was held: a
+// blank line 5 has no date for the search, so the held value stays, or the first-start
+// date when that is blank too.
+LastAccess UsableLastAccess(const LastAccess& read, const LastAccess& held, const DateTime& now);
+
 // The eleven values of "nobaru.ini", in line order.
 struct SettingsValues {
   std::string handle;

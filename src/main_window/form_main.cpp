@@ -10,12 +10,6 @@
 
 namespace nobaru::main_window {
 
-namespace {
-constexpr std::size_t kKunedo = 3;
-constexpr int kFirstStartDaysBack = 7;
-static_assert(RoomTable[kKunedo].RoomKey == "kunedo");
-}  // namespace
-
 int ProgressValue(std::int32_t progress, std::int32_t progress_max) {
   if (progress_max == 0) return 0;
   // nearbyint rounds halves to the even neighbour in the default rounding mode.
@@ -76,15 +70,21 @@ void FormMain::NoteUnreadableSettings(const std::string& cause) {
 void FormMain::LoadSettei() {
   if (Path_Name.empty()) throw Failure("the program folder is not known");
   SettingsValues values = CollectSettings();
+  // A blank line 5 (a file saved before any date was set) must not leave the search dateless.
+  const auto keep_date = [&] {
+    values.last_access = UsableLastAccess(values.last_access, last_access, s_.clock.Now());
+  };
   try {
     ReadSettingsFile(Path_Name + kSettingsFileName, values);
   } catch (const UnreadableFile& e) {
     NoteUnreadableSettings(e.what());
     throw;
   } catch (const Failure&) {
+    keep_date();
     ApplySettings(values);  // the lines read before the failure stay read
     throw;
   }
+  keep_date();
   ApplySettings(values);
 }
 
@@ -104,13 +104,13 @@ void FormMain::Form_Load() {
       EnsureDirectory(Path_Name + "log");
       CheckFolderWritable(Path_Name);
     } catch (const UnusableFolder& e) {
-      // Nothing could be kept there; say so before the user works for nothing.
+      // Nothing could be kept there; say so before the user works for nothing. Who goes
+      // on all the same gets a whole window: only the writes fail, each saying so.
       if (s_.offer_quit)
         s_.offer_quit("のばるのファイルを置くフォルダー " + Path_Name + " を使えません（" +
                       e.what() +
                       "）。\n設定も既読の記録も保存できません。"
                       "--dir で別のフォルダーを指定して起動し直してください。");
-      throw;
     }
     // What a write cut off by a crash left behind (it may hold the password).
     RemoveStaleTemporaryFiles(Path_Name);
@@ -125,9 +125,7 @@ void FormMain::Form_Load() {
       LoadSettei();
     } else {
       SetDefaultIdentity();
-      // With no date the board's search answers with an error: a week back makes the
-      // first list show the recent threads.
-      last_access = DateDaysBefore(s_.clock.Now(), kFirstStartDaysBack);
+      last_access = FirstStartLastAccess(s_.clock.Now());
     }
     c_.WB1.Navigate(endpoints_.HelpSiteBaseUrl + "index.htm");
     c_.WB2.Navigate(endpoints_.HelpSiteBaseUrl + "index2.htm");

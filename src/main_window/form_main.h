@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,8 @@ class FormMain {
   // A page has arrived in the main pane (`url`, as the pane reported it): thread figures,
   // read log, second pane.
   void WB1_NavigateComplete2(const std::string& url);
+  // The main pane's page has a new title: the status line follows it.
+  void WB1_TitleChange();
   // The board's new-thread form for the current room.
   void cmdPost_Click();
 
@@ -134,6 +137,8 @@ class FormMain {
   void ShowThreadList();
 
   const Endpoints& endpoints() const { return endpoints_; }
+  // The last-access date as textLast_Access shows it.
+  std::string LastAccessShown() const { return c_.textLast_Access.Text(); }
 
   // The update-check flag of RoomTable row `row` (ValuePelo … ValueRimaso).
   std::string& RoomFlag(std::size_t row);
@@ -172,12 +177,11 @@ class FormMain {
   void MarkThreadList();
   void Timer1_Answer(const platform::FetchResult& answer);
   // Asks WB1 for the bytes it received for `url`; the comment form follows from them.
-  // `notices` and `title` make the status line again should the form add a notice.
-  void AskForCommentForm(const std::string& url, std::vector<std::string> notices,
-                         std::string title);
+  // `notices` make the status line again should the form add a notice.
+  void AskForCommentForm(const std::string& url, std::vector<std::string> notices);
   void CommentFormPageRead(const platform::BrowserPane::ReceivedPage& page,
                            const board::CommentFormFields& fields,
-                           std::vector<std::string> notices, const std::string& title);
+                           std::vector<std::string> notices);
   // The comment form for the open thread, written and shown in WB2; what went wrong is
   // added to `notices` for the status line.
   void MakeCommentForm(const board::CommentFormFields& fields, std::vector<std::string>& notices);
@@ -201,6 +205,13 @@ class FormMain {
   // The comment form's pending read of WB1's page: dropped by the next arrival, so a form
   // is only ever made for the page still in view.
   std::shared_ptr<const bool> form_read_;
+  // The page whose title the status line shows, with what stands before the title, and
+  // the line as last set: the title follows until another page arrives or the line is
+  // used for something else.
+  struct TitleShown {
+    std::string url, notices, line;
+  };
+  std::optional<TitleShown> title_shown_;
 };
 
 }  // namespace nobaru::main_window

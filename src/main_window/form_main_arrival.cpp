@@ -27,6 +27,17 @@ std::string Joined(const std::vector<std::string>& notices) {
   return text;
 }
 
+// The title as the status line shows it: the local pages' file names say nothing.
+std::string ShownTitle(std::string title) {
+  if (title == "wb1.htm" || title == "default.htm") title.clear();
+  return title;
+}
+
+std::string StatusLine(const std::string& notices, const std::string& title) {
+  if (notices.empty()) return title;
+  return notices + (title.empty() ? "" : "　" + title);
+}
+
 }  // namespace
 
 void FormMain::WB1_NavigateComplete2(const std::string& url) {
@@ -36,6 +47,7 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
   if (url != c_.WB1.LocationURL()) return;
   form_read_.reset();
 
+  title_shown_.reset();
   std::vector<std::string> notices;
 
   // 1. Board test.
@@ -59,6 +71,7 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
       const int row = FindRoom(para0);
       if (row < 0 || Path_Name.empty()) {
         notices.push_back(kLogUnreadable);
+        c_.txtLastCommentNo.SetText(" ");  // the figure shown is an earlier thread's
         throw Failure("no read log for room \"" + para0 + "\"");
       }
       const std::string path = Path_Name + ReadLogFile(RoomTable[row]);
@@ -101,22 +114,22 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
       return;
     }
     form_due = true;  // asked for once the status line is known
-    title = c_.WB1.LocationName();
-    if (title == "wb1.htm" || title == "default.htm") title.clear();
+    title = ShownTitle(c_.WB1.LocationName());
     c_.textURL.SetText(title);
     title_shown = true;
   });
 
-  if (!notices.empty())
-    c_.textURL.SetText(Joined(notices) + (title_shown && !title.empty() ? "　" + title : ""));
-  if (form_due) TryStep([&] { AskForCommentForm(url, notices, title_shown ? title : ""); });
+  if (!notices.empty()) c_.textURL.SetText(StatusLine(Joined(notices), title));
+  // WebKit often has no title yet when the load ends (the status line then shows the
+  // file name): the line follows the title as it comes.
+  if (title_shown) title_shown_ = TitleShown{url, Joined(notices), c_.textURL.Text()};
+  if (form_due) TryStep([&] { AskForCommentForm(url, notices); });
 
   // The list, shown afresh or come back to: its marks say what is new since.
   if (url.starts_with("file:") && url.ends_with("/wb1.htm")) MarkThreadList();
 }
 
-void FormMain::AskForCommentForm(const std::string& url, std::vector<std::string> notices,
-                                 std::string title) {
+void FormMain::AskForCommentForm(const std::string& url, std::vector<std::string> notices) {
   // Decided from the bytes the pane received: the board serves the page once. The values
   // are those of this arrival, as when the form was made at once.
   board::CommentFormFields fields{endpoints_.BoardBaseUrl, para0, bbs_number, handle,
@@ -124,20 +137,29 @@ void FormMain::AskForCommentForm(const std::string& url, std::vector<std::string
   auto read = std::make_shared<const bool>(true);
   form_read_ = read;
   c_.WB1.ReadReceivedPage([this, read = std::weak_ptr<const bool>(read), url,
-                           fields = std::move(fields), notices = std::move(notices),
-                           title = std::move(title)](const platform::BrowserPane::ReceivedPage&
-                                                         page) {
+                           fields = std::move(fields),
+                           notices = std::move(notices)](const platform::BrowserPane::ReceivedPage&
+                                                             page) {
     // Gone with a newer arrival, or the pane is on its way to another page: that page
     // decides the form.
     if (read.expired() || c_.WB1.LocationURL() != url) return;
     form_read_.reset();
-    TryStep([&] { CommentFormPageRead(page, fields, notices, title); });
+    TryStep([&] { CommentFormPageRead(page, fields, notices); });
   });
 }
 
+void FormMain::WB1_TitleChange() {
+  if (!title_shown_ || c_.WB1.LocationURL() != title_shown_->url ||
+      c_.textURL.Text() != title_shown_->line)
+    return;
+  title_shown_->line = StatusLine(title_shown_->notices, ShownTitle(c_.WB1.LocationName()));
+  c_.textURL.SetText(title_shown_->line);
+}
+
+
 void FormMain::CommentFormPageRead(const platform::BrowserPane::ReceivedPage& page,
                                    const board::CommentFormFields& fields,
-                                   std::vector<std::string> notices, const std::string& title) {
+                                   std::vector<std::string> notices) {
   const std::size_t notices_before = notices.size();
   // A page whose bytes cannot be had gets its form all the same.
   bool marker = true;
@@ -146,8 +168,11 @@ void FormMain::CommentFormPageRead(const platform::BrowserPane::ReceivedPage& pa
   else if (!page.failure.empty())
     notices.push_back(kPageUnread);
   if (marker) TryStep([&] { MakeCommentForm(fields, notices); });
-  if (notices.size() != notices_before)
-    c_.textURL.SetText(Joined(notices) + (title.empty() ? "" : "　" + title));
+  if (notices.size() == notices_before) return;
+  // The title as it stands now, and it goes on following it.
+  const std::string line = StatusLine(Joined(notices), ShownTitle(c_.WB1.LocationName()));
+  c_.textURL.SetText(line);
+  title_shown_ = TitleShown{c_.WB1.LocationURL(), Joined(notices), line};
 }
 
 void FormMain::MakeCommentForm(const board::CommentFormFields& fields,

@@ -97,14 +97,16 @@ inline constexpr EntrySpec kEntries[] = {
     {"textURL", "状態とページのアドレス", {3840, 7360, 6255, 270}, "on-blue", false},
     {"textMSGNo", "スレッド番号", {10200, 7340, 1695, 225}, "", true},
     {"txtAllComment", "コメント数", {12240, 7350, 615, 240}, "on-blue", true},
-    {"txtLastCommentNo", "前回までに読んだコメント番号", {12240, 7575, 615, 240}, "on-blue", true},
+    // Ends with the strip, not over the lower pane.
+    {"txtLastCommentNo", "前回までに読んだコメント番号", {12240, 7605, 615, 210}, "on-blue", true},
     {"textLast_Access", "前回のアクセス日時", {12000, 2640, 2655, 270}, "", true},
+    // 30 twips short of the design's 270: the chat buttons begin at 5400.
     {"textIP", "このコンピュータのIPアドレス", {12000, 5160, 2655, 240}, "", false},
 };
 
 inline constexpr LabelSpec kLabels[] = {
     {"Label1", "のｺﾒﾝﾄがあります", {12900, 7350, 1755, 240}, "on-blue"},
-    {"Label22", "まで既読です", {12900, 7575, 1755, 240}, "on-blue"},
+    {"Label22", "まで既読です", {12900, 7605, 1755, 210}, "on-blue"},
     {"Label7", "前回のアクセスは・・・（修正可）", {12000, 2400, 2655, 240}, ""},
     {"Label2", "2001/01/01のように日付だけも可", {12120, 3000, 2535, 240}, "hint"},
     {"Label5", "ぴよけらライブカム", {12000, 8400, 2535, 255}, ""},

@@ -28,12 +28,9 @@ void FormMain::timUpdate_Timer() {
   surl = endpoints_.BoardBaseUrl + "program/search_exec.php3?";
   // Without a known folder the log would land in whatever the working folder is: it
   // then reads and writes nothing, like a missing log folder.
-  const std::string log_path = Path_Name + std::string(monitor::kUpdateLogName);
   monitor::UpdateSlots slots;
-  if (Path_Name.empty())
-    slots.fill(log_path);
-  else
-    slots = monitor::ReadUpdateLog(log_path);
+  if (!Path_Name.empty())
+    slots = monitor::ReadUpdateLog(Path_Name + std::string(monitor::kUpdateLogName));
 
   const monitor::TickPlan plan = monitor::PlanTick(update_counter);
   // Advanced now rather than when the answer is in: a click on 更新告知 made meanwhile
@@ -67,15 +64,16 @@ void FormMain::timUpdate_Answer(std::size_t row, monitor::UpdateSlots slots, uns
   // A failed fetch and an empty page both leave the fingerprint empty: no change is seen.
   std::string print = answer.ok ? monitor::AsLogged(monitor::Fingerprint(answer.body)) : "";
   if (print.empty()) print = slots[slot];
-  if (slots[slot] != print) {
-    // Chosen or listed while the answer was out: that came after this examination.
-    if (put_out == indicator_put_out_[row]) {
-      const bool was_lit = c_.IndicatorShape[row]->FillColor() == IndicatorOn;
-      c_.IndicatorShape[row]->SetFillColor(IndicatorOn);
-      if (!was_lit) NoticeRoomLit(row);
-    }
-    slots[slot] = print;
+  // A room never examined before has nothing to compare with: what is seen now is the
+  // start, not news.
+  const bool changed = !slots[slot].empty() && slots[slot] != print;
+  // Chosen or listed while the answer was out: that came after this examination.
+  if (changed && put_out == indicator_put_out_[row]) {
+    const bool was_lit = c_.IndicatorShape[row]->FillColor() == IndicatorOn;
+    c_.IndicatorShape[row]->SetFillColor(IndicatorOn);
+    if (!was_lit) NoticeRoomLit(row);
   }
+  slots[slot] = print;
   SaveUpdateLog(slots);
 
   const std::string caption(room.RoomCaption);

@@ -42,11 +42,8 @@ UpdateSlots ReadUpdateLog(const std::string& path) {
   std::vector<std::string> lines;
   TryStep([&] { lines = ReadTextLines(path); });
   UpdateSlots slots;
-  std::string buffer = path;
-  for (std::size_t i = 0; i < kUpdateLogLines; ++i) {
-    if (i < lines.size()) buffer = lines[i];
-    slots[i] = buffer;
-  }
+  for (std::size_t i = 0; i < kUpdateLogLines && i < lines.size(); ++i)
+    if (lines[i] != path) slots[i] = lines[i];
   return slots;
 }
 

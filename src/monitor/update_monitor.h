@@ -32,8 +32,9 @@ struct TickPlan {
 };
 TickPlan PlanTick(std::int16_t update_counter);
 
-// The eight slots of the log at `path`. A line that cannot be read (a missing or short
-// file) takes the previous line's text, or the log's own path before any line was read.
+// The eight slots of the log at `path`. A slot never stored is empty: a line the file
+// does not have (no log yet, or a short one), or one holding the log's own path, which
+// earlier releases wrote in place of a missing fingerprint.
 UpdateSlots ReadUpdateLog(const std::string& path);
 
 // Rewrites the whole log: eight CP932 lines ended by CR LF, replaced atomically.

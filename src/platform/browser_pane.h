@@ -44,6 +44,8 @@ class BrowserPane {
   sigc::signal<void(const std::string& url)> NavigateComplete2;
   // (round(progress * 10000), 10000) while loading; (0, 0) at the end.
   sigc::signal<void(std::int32_t progress, std::int32_t progress_max)> ProgressChange;
+  // The page's title changed, which may come after its navigation-complete.
+  sigc::signal<void()> TitleChange;
 };
 
 }  // namespace nobaru::platform

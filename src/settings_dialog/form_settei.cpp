@@ -108,6 +108,8 @@ void FormSettei::Form_Load() {
 }
 
 void FormSettei::WriteSettei() {
+  if (last_access.find_first_not_of(" \t") == std::string::npos && s_.shown_last_access)
+    last_access = s_.shown_last_access();
   SettingsValues values{handle, pass, mail, homepage, last_access, {}};
   for (std::size_t i = 0; i < kRoomCount; ++i) values.flags[i] = FlagLine(c_.RoomCheck[i]->Value());
   WriteSettingsFile(Path_Name + kSettingsFileName, values);

@@ -24,6 +24,9 @@ struct FormSetteiControls {
 struct FormSetteiServices {
   // Unloads the dialog: the window closes and goes.
   std::function<void()> close_window;
+  // The last-access date the main window shows: a save puts it on a line 5 that holds none
+  // (no file yet), so the main window does not come back to a dateless search.
+  std::function<std::string()> shown_last_access;
 };
 
 // The box value a stored flag line opens with: 0 when its text trimmed of blanks is

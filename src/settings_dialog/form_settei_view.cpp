@@ -8,6 +8,7 @@ namespace nobaru::settings_dialog {
 
 namespace {
 
+using platform::gtk::Px;
 using platform::gtk::TwipsToPixels;
 
 struct TwipRect {
@@ -50,7 +51,6 @@ constexpr std::string_view kLabel1Text =
 constexpr std::string_view kLabel2Text =
     "←更新を自動チェックしたい部屋名の左側の□をクリック捨て、に「レ」を付けてください。";
 
-int Px(int twips) { return static_cast<int>(TwipsToPixels(twips) + 0.5); }
 
 void Place(Gtk::Fixed& fixed, Gtk::Widget& widget, const TwipRect& r) {
   widget.set_size_request(Px(r.width), Px(r.height));
@@ -79,9 +79,13 @@ void LoadStyleSheetOnce() {
 
 }  // namespace
 
-FormSetteiView::FormSetteiView(platform::EventGate& gate, std::string program_folder)
+FormSetteiView::FormSetteiView(platform::EventGate& gate, std::string program_folder,
+                               std::function<std::string()> shown_last_access)
     : gate_(gate) {
   set_title("設定");
+  // Said before the focus is set below: GTK otherwise gives a window whose focus was set
+  // before it was shown no window role, and a screen reader finds no window.
+  property_accessible_role() = Gtk::Accessible::Role::DIALOG;
   set_name("formSettei");
   add_css_class("nobaru");
   set_resizable(false);
@@ -112,8 +116,9 @@ FormSetteiView::FormSetteiView(platform::EventGate& gate, std::string program_fo
                               .RoomCheck = {},
                               .lblMessage = *message_control_};
   for (std::size_t i = 0; i < kRoomCount; ++i) controls.RoomCheck[i] = check_controls_[i].get();
-  form_ = std::make_shared<FormSettei>(controls, FormSetteiServices{[this] { hide(); }},
-                                       std::move(program_folder));
+  form_ = std::make_shared<FormSettei>(
+      controls, FormSetteiServices{[this] { hide(); }, std::move(shown_last_access)},
+      std::move(program_folder));
 
   button("cmdSetteiClose").signal_clicked().connect([this] {
     Post(&FormSettei::cmdSetteiClose_Click);

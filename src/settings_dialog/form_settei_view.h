@@ -19,8 +19,10 @@ namespace nobaru::settings_dialog {
 // Closing only hides it; its owner destroys it afterwards.
 class FormSetteiView : public Gtk::Window {
  public:
-  // `program_folder` is the main window's Path_Name.
-  FormSetteiView(platform::EventGate& gate, std::string program_folder);
+  // `program_folder` is the main window's Path_Name; `shown_last_access` the date its
+  // textLast_Access shows (FormSetteiServices).
+  FormSetteiView(platform::EventGate& gate, std::string program_folder,
+                 std::function<std::string()> shown_last_access = {});
   ~FormSetteiView() override;
 
   FormSettei& form() { return *form_; }

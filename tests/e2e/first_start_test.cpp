@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "app/application.h"
 #include "core/cp932.h"
 #include "core/text_file.h"
 #include "main_window/form_main_view.h"
+#include "main_window_fixture.h"
+#include "settings_dialog/form_settei_view.h"
 #include "platform/event_gate.h"
 #include "platform/gtk/nested_wait.h"
 #include "tests/support/board_process.h"
@@ -88,6 +91,51 @@ TEST(FirstStart, TheListAsksTheBoardForTheWeekBeforeToday) {
       << list;  // the range the board searched
 
   view.reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+}
+
+// The help page's first step: 設定 first. Saving the identity before any nobaru.ini exists
+// must not leave the main window's search without its date.
+TEST(FirstStart, TheFirstSettingsSaveKeepsTheListDated) {
+  testing::BoardProcess board;
+  gchar* made = g_dir_make_tmp("nobaru-first-XXXXXX", nullptr);
+  ASSERT_NE(made, nullptr);
+  const std::string dir = std::string(made) + "/";
+  g_free(made);
+  {
+    app::Application program(BoardEndpoints(board), main_window::FolderChoice{dir, "", "", ""});
+    program.Start();
+    ASSERT_NE(program.MainWindow(), nullptr);
+    main_window::FormMainView& main = *program.MainWindow();
+    ASSERT_TRUE(WaitUntil([&] { return !platform::ProgramGate().Busy(); }, kLoad));
+    const std::string box = main.entry("textLast_Access").get_text();
+    ASSERT_EQ(box.size(), 10u) << box;
+
+    g_signal_emit_by_name(main.button("cmdOpenSettei").gobj(), "clicked");
+    ASSERT_TRUE(WaitUntil([&] { return program.SetteiWindow() != nullptr; }, kLoad));
+    auto& settei = dynamic_cast<settings_dialog::FormSetteiView&>(*program.SetteiWindow());
+    settei.entry("txtName").set_text("はじめまして");
+    g_signal_emit_by_name(settei.button("cmdSetteiClose").gobj(), "clicked");
+    ASSERT_TRUE(WaitUntil([&] { return !settei.get_visible(); }, kLoad));
+    const auto lines = ReadTextLines(dir + "nobaru.ini");
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[0], "はじめまして");
+    EXPECT_EQ(lines[4], box) << "the date the main window shows";
+    ASSERT_TRUE(WaitUntil([&] { return main.form().handle == "はじめまして"; }, kLoad));
+    EXPECT_EQ(LastAccessText(main.form().last_access), box);
+
+    board.Control("/control/requests?clear=1");
+    g_signal_emit_by_name(main.button("cmdList").gobj(), "clicked");
+    ASSERT_TRUE(WaitUntil(
+        [&] { return board.Requests().find("search_exec.php3") != std::string::npos; }, kLoad));
+    EXPECT_NE(board.Requests().find("&by=" + box.substr(0, 4) + "&bm=" + box.substr(5, 2) +
+                                    "&bd=" + box.substr(8, 2) + "&ay="),
+              std::string::npos)
+        << board.Requests();
+    program.CloseAll();
+    EXPECT_TRUE(WaitUntil([&] { return program.Windows().empty(); }, kLoad));
+  }
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
 }

@@ -15,6 +15,7 @@
 #include "main_window_fixture.h"
 #include "platform/event_gate.h"
 #include "platform/gtk/nested_wait.h"
+#include "platform/gtk/twips.h"
 
 namespace nobaru::e2e {
 namespace {
@@ -189,6 +190,22 @@ std::pair<int, int> Position(Gtk::Widget& widget, Gtk::Widget& window) {
   graphene_rect_t r;
   if (!gtk_widget_compute_bounds(widget.gobj(), window.gobj(), &r)) return {-1, -1};
   return {static_cast<int>(r.origin.x + 0.5f), static_cast<int>(r.origin.y + 0.5f)};
+}
+
+// The boxes and captions on the blue strip are drawn inside it, whatever their text needs.
+TEST_F(MainWindow, TheStripsBoxesAreDrawnInsideTheStrip) {
+  const double top = platform::gtk::TwipsToPixels(main_window::kStripRect.top);
+  const double bottom = platform::gtk::TwipsToPixels(main_window::kStripRect.top +
+                                                     main_window::kStripRect.height);
+  std::vector<Gtk::Widget*> widgets{&view_->label("Label1"), &view_->label("Label22")};
+  for (const char* name : {"textURL", "textMSGNo", "txtAllComment", "txtLastCommentNo"})
+    widgets.push_back(&view_->entry(name));
+  for (Gtk::Widget* w : widgets) {
+    graphene_rect_t r;
+    ASSERT_TRUE(gtk_widget_compute_bounds(w->gobj(), GTK_WIDGET(view_->gobj()), &r));
+    EXPECT_GE(r.origin.y, top - 0.5) << w->get_name();
+    EXPECT_LE(r.origin.y + r.size.height, bottom + 0.5) << w->get_name();
+  }
 }
 
 TEST_F(MainWindow, ALargerWindowGrowsThePanesAndKeepsTheRestAtTheEdges) {

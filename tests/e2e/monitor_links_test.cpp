@@ -69,12 +69,10 @@ class MonitorWindow : public MainWindowFixture {
 };
 
 TEST_F(MonitorWindow, APostLightsItsRoomOnTheNextTickForItAndChoosingTheRoomPutsItOut) {
-  // First run: no log yet, so the first answer counts as a change.
+  // First run: no log yet, so the first answer is stored, not news.
   TickAt(0);
-  EXPECT_EQ(view_->IndicatorShape(kPelo).FillColor(), IndicatorOn);
-  ASSERT_EQ(ReadTextLines(LogPath()).size(), 8u);
-  Click("cmdRoomPelo");
   EXPECT_EQ(view_->IndicatorShape(kPelo).FillColor(), IndicatorOff);
+  ASSERT_EQ(ReadTextLines(LogPath()).size(), 8u);
 
   TickAt(0);
   EXPECT_EQ(view_->IndicatorShape(kPelo).FillColor(), IndicatorOff) << "nothing new";
@@ -104,9 +102,13 @@ TEST_F(MonitorWindow, APostLightsItsRoomOnTheNextTickForItAndChoosingTheRoomPuts
 TEST_F(MonitorWindow, TheTimersDriveBothPollsAndTheSwitchStopsTheMonitor) {
   board_->Send("POST", board_->SitesUrl() + "control/camera?state=on");
   view_->SetTimerIntervalsForTest(300);
-  // The first tick examines pelo; with no log yet its answer lights it.
-  EXPECT_TRUE(
-      WaitUntil([&] { return view_->IndicatorShape(kPelo).FillColor() == IndicatorOn; }, kLoad));
+  // The first tick examines pelo; with no log yet its answer is stored.
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return std::filesystem::exists(LogPath()) && ReadTextLines(LogPath())[0].starts_with("●");
+      },
+      kLoad));
+  EXPECT_EQ(view_->IndicatorShape(kPelo).FillColor(), IndicatorOff);
   EXPECT_TRUE(WaitUntil([&] { return view_->Label5().BackColor() == kCyan; }, kLoad));
   EXPECT_EQ(view_->label("Label5").get_text(), "ぴよけらライブカム動作中");
 

@@ -342,11 +342,15 @@ TEST_F(PaneTest, LocalFilesOpenByPathAndReadAsShiftJis) {
   // "のばる" in Shift_JIS.
   const std::string titled =
       WriteFile("titled.htm", "<html><head><title>\x82\xCC\x82\xCE\x82\xE9</title></head></html>");
+  std::string title_reported;
+  sigc::connection watch =
+      pane_->TitleChange.connect([&] { title_reported = pane_->LocationName(); });
   pane_->Navigate(titled);
   ASSERT_TRUE(WaitForNavigations(2));
-  // The title often comes after the load has finished.
-  EXPECT_TRUE(WaitUntil([&] { return pane_->LocationName() == "のばる"; }, kLoad))
+  // The title often comes after the load has finished: the pane says when it does.
+  EXPECT_TRUE(WaitUntil([&] { return title_reported == "のばる"; }, kLoad))
       << pane_->LocationName();
+  watch.disconnect();
 
   EXPECT_THROW(pane_->Navigate("relative/wb1.htm"), Failure);
 }

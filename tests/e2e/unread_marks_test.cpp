@@ -273,6 +273,9 @@ TEST(DesktopNotice, ALitRoomIsNoticedWhileTheWindowIsAwayAndTheClickMakesItCurre
   ASSERT_EQ(server.Problem(), "");
   BoardProcess board;
   const std::string dir = MakeTempDir("nobaru-notice-XXXXXX");
+  // pelo was examined in an earlier run, before the board's latest posts.
+  std::filesystem::create_directories(dir + "log");
+  WriteTextLines(dir + "log/update.log", {"●[000000-0]", "", "", "", "", "", "", ""});
   {
     app::Application program(BoardEndpoints(board), main_window::FolderChoice{dir, "", "", ""});
     program.Start();
@@ -281,8 +284,8 @@ TEST(DesktopNotice, ALitRoomIsNoticedWhileTheWindowIsAwayAndTheClickMakesItCurre
     ASSERT_TRUE(WaitUntil([&] { return !platform::ProgramGate().Busy(); }, 10s));
     EXPECT_EQ(main.form().para0, "kunedo");
 
-    // The user is elsewhere: the window is away. No update log yet, so the first tick
-    // (pelo) sees a change and lights the lamp.
+    // The user is elsewhere: the window is away. The first tick (pelo) sees a change and
+    // lights the lamp.
     main.hide();
     main.SetTimerIntervalsForTest(300);
     ASSERT_TRUE(WaitUntil([&] { return !server.notices.empty(); }, kLoad));

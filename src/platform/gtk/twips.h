@@ -9,4 +9,7 @@ inline constexpr double TwipsToPixels(int twips) {
   return static_cast<double>(twips) / kTwipsPerPixel;
 }
 
+// Whole pixels, for sizes.
+inline constexpr int Px(int twips) { return static_cast<int>(TwipsToPixels(twips) + 0.5); }
+
 }  // namespace nobaru::platform::gtk

@@ -153,6 +153,10 @@ struct PaneSignals {
     });
   }
 
+  static void Title(WebKitWebView*, GParamSpec*, gpointer data) {
+    static_cast<WebKitPane*>(data)->Post([](WebKitPane& p) { p.TitleChange.emit(); });
+  }
+
   static gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                WebKitPolicyDecisionType type, gpointer data) {
     auto& pane = *static_cast<WebKitPane*>(data);
@@ -194,6 +198,7 @@ WebKitPane::WebKitPane(EventGate& gate, WebKitNetworkSession* session) : gate_(g
   g_signal_connect(view_, "notify::estimated-load-progress", G_CALLBACK(PaneSignals::Progress),
                    this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(PaneSignals::DecidePolicy), this);
+  g_signal_connect(view_, "notify::title", G_CALLBACK(PaneSignals::Title), this);
   widget_ = Glib::wrap(GTK_WIDGET(view_));
   reads_ = g_cancellable_new();
 }

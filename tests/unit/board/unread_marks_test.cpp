@@ -27,6 +27,7 @@ TEST(UnreadMarks, EachLinkIsMarkedFromTheCurrentRoomsLog) {
       {"http://board.test/tabeno/1234_5.html", kNone},               // number too short
       {"http://board.test/tabeno/012345_slink_000003.html", kNone},  // one comment's page
       {"http://board.test/tabeno/012345.html", kNone},               // no count
+      {"http://board.test/tabeno/012345_.html", kNone},              // "_" but no count
       {"http://board.test/tabeno/", kNone},
       {"http://board.test/program/new_sl.php3?room_name=tabeno", kNone},
       {"http://sites.test/help/tabeno/012345_9.html", kNone},  // off the board
@@ -61,6 +62,24 @@ TEST(UnreadMarks, LinkAddressesAreTheHrefsAsTheBrowserReadsThem) {
             (std::vector<std::string>{"http://board.test/a/000001_1.html", "b?x=1&y=\"2\"AB&bogus;",
                                       "c.html", "d.html"}));
   EXPECT_TRUE(LinkAddresses("<a href=\"unclosed").empty());
+
+  // Numeric references: every hex digit counts; past U+10FFFF or a surrogate is no character.
+  const struct {
+    const char* href;
+    const char* address;
+  } references[] = {
+      {"&#xff;&#xAF;", "\u00ff\u00af"},
+      {"&#x10FFFF;", "\U0010FFFF"},
+      {"&#x110000;", "&#x110000;"},
+      {"&#1114112;", "&#1114112;"},
+      {"&#xD800;", "&#xD800;"},
+      {"&#0;", "&#0;"},
+      {"&#xg;", "&#xg;"},
+  };
+  for (const auto& r : references)
+    EXPECT_EQ(LinkAddresses("<a href=\"" + std::string(r.href) + "\">"),
+              std::vector<std::string>{r.address})
+        << r.href;
 }
 
 TEST(UnreadMarks, TheDataForThePaneIsEscapedJsonWithEachMarkedLinkOnce) {

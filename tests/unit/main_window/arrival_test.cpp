@@ -154,6 +154,47 @@ TEST_F(Arrival, TheFormFollowsTheMarkerOfWhicheverPageArrives) {
   EXPECT_EQ(textURL.text, "");
 }
 
+// WebKit often has no title yet when the load ends: the pane then names the page by its
+// file name, and the real title comes a moment later.
+TEST_F(Arrival, TheStatusLineFollowsATitleThatComesAfterTheLoad) {
+  const auto retitle = [&](const std::string& title) {
+    WB1.title = title;
+    form->WB1_TitleChange();
+  };
+  Arrive(kThread, "012345_12.html");
+  EXPECT_EQ(textURL.text, "012345_12.html");
+  retitle("春の話 - クネ熱");
+  EXPECT_EQ(textURL.text, "春の話 - クネ熱");
+  retitle("春の話 (3)");
+  EXPECT_EQ(textURL.text, "春の話 (3)");
+
+  // What went wrong stays in front of the title.
+  WB1.unreadable.insert(kThread);
+  Arrive(kThread, "012345_12.html");
+  retitle("春の話");
+  EXPECT_EQ(textURL.text,
+            "ページの内容を読めず、投稿番号を確かめないままコメント欄を作りました　春の話");
+
+  // Something else said on the line keeps it.
+  textURL.SetText("更新告知：pelo熱の新着を確かめられませんでした");
+  retitle("春の話 (4)");
+  EXPECT_EQ(textURL.text, "更新告知：pelo熱の新着を確かめられませんでした");
+
+  // Another page in the pane, not reported yet: its title is not this line's.
+  WB1.unreadable.clear();
+  Arrive(kThread, "012345_12.html");
+  WB1.Navigate("http://sites.test/help/index.htm");
+  retitle("使い方");
+  EXPECT_EQ(textURL.text, "012345_12.html");
+
+  // The list display keeps the list command's text.
+  form->status = "list";
+  Arrive(kThread, "012345_12.html");
+  textURL.SetText("表示したいスレッドをクリックしてください。");
+  retitle("春の話");
+  EXPECT_EQ(textURL.text, "表示したいスレッドをクリックしてください。");
+}
+
 // Bytes the pane cannot hand over count as holding the marker; only a failed read is said
 // (the pane's own error page already says why the page failed).
 TEST_F(Arrival, APageWhoseBytesCannotBeHadStillGetsTheForm) {
@@ -237,14 +278,25 @@ TEST_F(Arrival, FilesThatCannotBeWrittenKeepTheFiguresAndAreReported) {
 }
 
 TEST_F(Arrival, ALogThatCannotBeReadIsLeftAloneAndNoOldFigureShows) {
-  txtLastCommentNo.text = "7";
-  std::filesystem::create_directory(Folder() + "log/kunedo.log");
-  Arrive(kThread);
+  const struct {
+    const char* what;
+    std::function<void()> arrange;
+  } cases[] = {
+      {"the log is a folder",
+       [&] { std::filesystem::create_directory(Folder() + "log/kunedo.log"); }},
+      {"no current room", [&] { form->para0 = ""; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    txtLastCommentNo.text = "7";  // an earlier thread's
+    c.arrange();
+    Arrive(kThread);
+    EXPECT_EQ(txtLastCommentNo.text, " ");
+    EXPECT_EQ(txtAllComment.text, "12");
+    EXPECT_EQ(textURL.text, "既読記録を読めませんでした");
+    EXPECT_EQ(WB2.LocationURL(), Folder() + "comment.htm") << "the next steps still run";
+  }
   EXPECT_TRUE(std::filesystem::is_directory(Folder() + "log/kunedo.log"));
-  EXPECT_EQ(txtLastCommentNo.text, " ");
-  EXPECT_EQ(txtAllComment.text, "12");
-  EXPECT_EQ(textURL.text, "既読記録を読めませんでした");
-  EXPECT_EQ(WB2.LocationURL(), Folder() + "comment.htm") << "the next steps still run";
 }
 
 TEST_F(Arrival, ANewThreadFormBlanksTheFiguresThenRecordsNewSl) {

@@ -105,22 +105,51 @@ TEST_F(FailureStyles, StartUpClearsWhatAKilledWriteLeftBehind) {
   EXPECT_FALSE(std::filesystem::exists(Folder() + "log/kunedo.log.tmp-Ab12Cd"));
 }
 
-TEST_F(FailureStyles, AFolderThatCannotBeUsedIsSaidAtOnce) {
-  std::vector<std::string> offered;
-  std::ofstream(Folder() + "plainfile") << "x";
-  form = std::make_unique<main_window::FormMain>(
-      Controls(),
-      [&] {
-        auto s = Services();
-        s.offer_quit = [&](const std::string& m) { offered.push_back(m); };
-        return s;
-      }(),
-      endpoints_, main_window::FolderChoice{Folder() + "plainfile", "", "", ""});
-  form->Form_Load();
-  ASSERT_EQ(offered.size(), 1u);
-  EXPECT_NE(offered[0].find(Folder() + "plainfile/"), std::string::npos) << offered[0];
-  EXPECT_NE(offered[0].find("同じ名前のファイル"), std::string::npos) << offered[0];
-  EXPECT_TRUE(WB1.history.empty()) << "the start-up stops there";
+// Said at once; who goes on gets the whole start-up, and only the writes fail.
+TEST_F(FailureStyles, AFolderThatCannotBeUsedIsSaidAtOnceAndTheWindowStillStarts) {
+  const struct {
+    const char* what;
+    std::string folder;  // the program folder, made unusable by a plain file
+    std::string plain_file;
+  } cases[] = {
+      {"the folder is a file", Folder() + "plainfile", Folder() + "plainfile"},
+      {"its log folder is a file", Folder() + "logfile", Folder() + "logfile/log"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::create_directories(std::filesystem::path(c.plain_file).parent_path());
+    std::ofstream(c.plain_file) << "x";
+    std::vector<std::string> offered;
+    WB1 = {};
+    WB2 = {};
+    form = std::make_unique<main_window::FormMain>(
+        Controls(),
+        [&] {
+          auto s = Services();
+          s.offer_quit = [&](const std::string& m) { offered.push_back(m); };
+          return s;
+        }(),
+        endpoints_, main_window::FolderChoice{c.folder, "", "", ""});
+    form->Form_Load();
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_NE(offered[0].find(c.folder + "/"), std::string::npos) << offered[0];
+    EXPECT_NE(offered[0].find("同じ名前のファイル"), std::string::npos) << offered[0];
+    EXPECT_EQ(textIP.text, "192.0.2.7");
+    EXPECT_EQ(WB1.LocationURL(), "http://sites.test/help/index.htm");
+    EXPECT_EQ(WB2.LocationURL(), "http://sites.test/help/index2.htm");
+    EXPECT_EQ(form->para0, "kunedo");
+    EXPECT_EQ(form->update, 1);
+    EXPECT_EQ(form->handle, main_window::kDefaultHandle);
+    EXPECT_FALSE(textLast_Access.text.empty());
+    // A tick cannot keep its log: said on the status line, nothing lit.
+    fetch.pages["http://board.test/program/search_exec.php3?room_name=pelo&room_name_pelo=ON"
+                "&all_text=&kwd=&method=AND&days=3&date2=1&by=2002&bm=01&bd=11&ay=2002&am=01"
+                "&ad=11"] = "●[000123-4]";
+    form->timUpdate_Timer();
+    fetch.FinishBackground();
+    EXPECT_EQ(textURL.text, "更新告知：log/update.log に書き込めませんでした");
+    EXPECT_EQ(indicators[0].fill, IndicatorOff);
+  }
 }
 
 TEST(DateText, ShapesTheSearchUnderstands) {

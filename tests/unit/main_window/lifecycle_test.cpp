@@ -85,6 +85,34 @@ TEST_F(Lifecycle, FirstStartListsTheWeekBeforeToday) {
   }
 }
 
+// A settings file with a blank line 5 (as the dialog saved one before any date was set)
+// leaves the search its date: the one held, or the week back when none is.
+TEST_F(Lifecycle, ABlankDateInTheFileKeepsTheSearchDated) {
+  const std::string dateless =
+      "name\r\npass\r\nmail\r\n\r\n \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n";
+  const std::string list_query =
+      "http://board.test/program/search_exec.php3?room_name=kunedo&room_name_kunedo=ON"
+      "&all_text=&kwd=&method=AND&days=3&date2=1&by=2002&bm=01&bd=04&ay=2002&am=01&ad=11";
+  for (const bool file_at_start : {false, true}) {
+    SCOPED_TRACE(file_at_start ? "read at start-up" : "saved after the first start");
+    std::filesystem::remove(Folder() + "nobaru.ini");
+    if (file_at_start) PutIni(dateless);
+    form->Form_Load();
+    PutIni(dateless);
+    form->Form_Activate();
+    EXPECT_EQ(form->handle, "name");
+    EXPECT_EQ(textLast_Access.text, "2002/01/04");
+    EXPECT_EQ(LastAccessText(form->last_access), "2002/01/04");
+    fetch.requests.clear();
+    form->cmdList_Click();
+    EXPECT_EQ(fetch.requests, std::vector<std::string>{list_query});
+  }
+  // A date typed in the box is the one held.
+  textLast_Access.SetText("2001/01/01");
+  form->Form_Activate();
+  EXPECT_EQ(LastAccessText(form->last_access), "2001/01/01");
+}
+
 TEST_F(Lifecycle, ShortSettingsStopTheStartUpWithTheDefaultIdentity) {
   PutIni("name\r\npass\r\n");
   form->Form_Load();

@@ -64,22 +64,40 @@ TEST_F(Monitor, ACycleOfNineTicksAsksEachRoomOnceInItsOrder) {
   EXPECT_EQ(fetch.requests, std::vector<std::string>{TodayRequest("pelo")});
 }
 
-TEST_F(Monitor, FirstRunWithoutALogLightsTheFirstRoomWithAnAnswer) {
-  const std::string path = LogPath();
-  ASSERT_FALSE(std::filesystem::exists(path));
-  fetch.pages[TodayRequest("pelo")] = ResultPage("●[000123-4]");
-  Tick();
-  EXPECT_EQ(indicators[kPelo].fill, IndicatorOn);
-  EXPECT_EQ(LogLines(), (std::vector<std::string>{"●[000123-4] <a href=", path, path, path, path,
-                                                  path, path, path}));
-  for (std::size_t i = 1; i < kRoomCount; ++i) EXPECT_EQ(indicators[i].fill, IndicatorOff) << i;
-}
+// A room never examined has no fingerprint to compare with: its first answer is stored,
+// not news. The first cycle of a first run lights nothing and tells nothing.
+TEST_F(Monitor, FirstRunStoresEachRoomsFirstAnswerAndLightsNothing) {
+  ASSERT_FALSE(std::filesystem::exists(LogPath()));
+  desktop_notice.active = false;
+  for (const Room& room : RoomTable)
+    fetch.pages[TodayRequest(std::string(room.RoomKey))] =
+        ResultPage("●[" + std::string(room.RoomKey) + "]");
+  fetch.pages[TodayRequest("tabeno")] = "";  // nothing to store yet
+  for (int tick = 0; tick < 9; ++tick) Tick();
+  for (std::size_t i = 0; i < kRoomCount; ++i) EXPECT_EQ(indicators[i].fill, IndicatorOff) << i;
+  EXPECT_TRUE(desktop_notice.sent.empty());
+  const std::vector<std::string> first_cycle{"●[pelo] <a href=\"../", "●[oruki] <a href=\"..",
+                                             "●[zabegata] <a href=", "",
+                                             "",                     "●[kunedo] <a href=\".",
+                                             "",                     "●[rimaso] <a href=\"."};
+  EXPECT_EQ(LogLines(), first_cycle);
 
-TEST_F(Monitor, FirstRunWithAnEmptyPageWritesThePathEightTimes) {
-  fetch.pages[TodayRequest("pelo")] = "";
+  // From the second cycle on a change is news, also for a room first seen late.
+  fetch.pages[TodayRequest("pelo")] = ResultPage("●[pelo2]");
+  fetch.pages[TodayRequest("tabeno")] = ResultPage("●[tabeno]");
+  for (int tick = 0; tick < 9; ++tick) Tick();
+  EXPECT_EQ(indicators[kPelo].fill, IndicatorOn);
+  EXPECT_EQ(indicators[4].fill, IndicatorOff) << "tabeno's first answer";
+  EXPECT_EQ(desktop_notice.sent.size(), 1u);
+
+  // A log an earlier release wrote: its own path stood for every room not yet examined.
+  WriteLog({"●[pelo2] <a href=\"..", LogPath(), LogPath(), LogPath(), LogPath(), LogPath(),
+            LogPath(), LogPath()});
+  indicators[kPelo].fill = IndicatorOff;
   Tick();
-  EXPECT_EQ(indicators[kPelo].fill, IndicatorOff);
-  EXPECT_EQ(LogLines(), std::vector<std::string>(8, LogPath()));
+  Tick();
+  EXPECT_EQ(indicators[kOruki].fill, IndicatorOff);
+  EXPECT_EQ(LogLines()[1], "●[oruki] <a href=\"..");
 }
 
 TEST_F(Monitor, ALitIndicatorStaysLitAndAnUnchangedPageLightsNothing) {
@@ -143,23 +161,24 @@ TEST_F(Monitor, ABrokenByteInThePageIsNoChangeTheNextTime) {
   EXPECT_EQ(indicators[kPelo].fill, IndicatorOff);
 }
 
-TEST_F(Monitor, WithoutALogFolderEveryAnswerLightsAndTheFailureIsSaidOnce) {
+TEST_F(Monitor, WithoutALogFolderNothingLightsAndTheFailureIsSaidOnce) {
   std::filesystem::remove_all(Folder() + "log");
   for (const Room& room : RoomTable)
     fetch.pages[TodayRequest(std::string(room.RoomKey))] = ResultPage("●a");
   Tick();
-  EXPECT_EQ(indicators[kPelo].fill, IndicatorOn);
   EXPECT_EQ(textURL.text, "更新告知：log/update.log に書き込めませんでした");
   textURL.text = "";
-  indicators[kPelo].fill = IndicatorOff;
+  fetch.pages[TodayRequest("pelo")] = ResultPage("●b");
   for (int i = 0; i < 9; ++i) Tick();
-  EXPECT_EQ(indicators[kPelo].fill, IndicatorOn) << "nothing survives from one tick to the next";
+  // Nothing survives from one tick to the next, so nothing is ever known to have changed.
+  EXPECT_EQ(indicators[kPelo].fill, IndicatorOff);
   EXPECT_EQ(textURL.text, "");
   EXPECT_FALSE(std::filesystem::exists(Folder() + "log"));
 }
 
 TEST_F(Monitor, RoomsWithTheirFlagOffAreExaminedToo) {
   for (std::size_t i = 0; i < kRoomCount; ++i) form->RoomFlag(i) = "0";
+  WriteLog({"●old", "b", "c", "d", "e", "f", "g", "h"});
   fetch.pages[TodayRequest("pelo")] = ResultPage("●a");
   Tick();
   EXPECT_EQ(indicators[kPelo].fill, IndicatorOn);
@@ -197,6 +216,7 @@ TEST_F(Monitor, TheSwitchTurnsTheMonitorOffAndOnAgainAtPelo) {
 
 // The tick's fetch goes on in the background; what the user does meanwhile runs at once.
 TEST_F(Monitor, ClicksRunWhileTheAnswerIsOutAndTheTickNeverReEnters) {
+  WriteLog({"●old", "●old", "c", "d", "e", "f", "g", "h"});
   fetch.pages[TodayRequest("pelo")] = ResultPage("●new");
   fetch.pages[TodayRequest("oruki")] = ResultPage("●new");
   form->timUpdate_Timer();
@@ -230,6 +250,7 @@ TEST_F(Monitor, ClicksRunWhileTheAnswerIsOutAndTheTickNeverReEnters) {
 TEST_F(Monitor, ALitRoomIsNoticedOnceWhenTheWindowIsNotActive) {
   constexpr std::size_t kTabeno = 4;
   const std::string notice = "タベノ物語に新しい書き込みがあります";
+  WriteLog({"a", "b", "c", "d", "e", "f", "●old", "h"});
   for (const bool active : {false, true}) {
     SCOPED_TRACE(active ? "active" : "inactive");
     desktop_notice.active = active;
@@ -279,7 +300,7 @@ TEST_F(MonitorBeforeLoad, WithoutAProgramFolderTheLogIsNeitherReadNorWrittenElse
   form->timUpdate_Timer();
   fetch.FinishBackground();
   std::filesystem::current_path(working);
-  EXPECT_EQ(indicators[kPelo].fill, IndicatorOn);
+  EXPECT_EQ(indicators[kPelo].fill, IndicatorOff) << "no fingerprint to compare with";
   EXPECT_TRUE(std::filesystem::is_empty(Folder() + "log"));
   EXPECT_EQ(textURL.text, "更新告知：log/update.log に書き込めませんでした");
 }

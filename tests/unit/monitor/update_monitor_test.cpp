@@ -78,7 +78,7 @@ class UpdateLog : public ::testing::Test {
   static inline int counter_ = 0;
 };
 
-TEST_F(UpdateLog, LinesThatCannotBeReadTakeThePreviousTextOrThePath) {
+TEST_F(UpdateLog, ASlotNeverStoredIsEmpty) {
   struct Case {
     const char* name;
     bool exists;
@@ -87,10 +87,14 @@ TEST_F(UpdateLog, LinesThatCannotBeReadTakeThePreviousTextOrThePath) {
   };
   const std::string p = Path();
   const Case cases[] = {
-      {"missing", false, "", {p, p, p, p, p, p, p, p}},
-      {"empty", true, "", {p, p, p, p, p, p, p, p}},
-      {"three lines", true, "a\r\nb\r\nc\r\n", {"a", "b", "c", "c", "c", "c", "c", "c"}},
-      {"a last line without its end", true, "a\r\nb", {"a", "b", "b", "b", "b", "b", "b", "b"}},
+      {"missing", false, "", {}},
+      {"empty", true, "", {}},
+      {"three lines", true, "a\r\nb\r\nc\r\n", {"a", "b", "c", "", "", "", "", ""}},
+      {"a last line without its end", true, "a\r\nb", {"a", "b", "", "", "", "", "", ""}},
+      {"the log's own path, as earlier releases wrote it",
+       true,
+       "a\r\n" + p + "\r\n" + p + "x\r\n",
+       {"a", "", p + "x", "", "", "", "", ""}},
       {"an empty line is a line", true, "a\r\n\r\n", {"a", "", "", "", "", "", "", ""}},
       {"lone LF from a Linux editor",
        true,
@@ -103,8 +107,7 @@ TEST_F(UpdateLog, LinesThatCannotBeReadTakeThePreviousTextOrThePath) {
       {"CP932",
        true,
        "\x81\x9c[000123-4]\r\n",
-       {"●[000123-4]", "●[000123-4]", "●[000123-4]", "●[000123-4]", "●[000123-4]", "●[000123-4]",
-        "●[000123-4]", "●[000123-4]"}},
+       {"●[000123-4]", "", "", "", "", "", "", ""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

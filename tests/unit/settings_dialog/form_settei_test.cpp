@@ -46,7 +46,8 @@ class FormSetteiTest : public ::testing::Test {
   void Open(const std::string& folder) {
     FormSetteiControls controls{txtName, txtPWD, txtMail, txtURL, {}, lblMessage};
     for (std::size_t i = 0; i < kRoomCount; ++i) controls.RoomCheck[i] = &checks[i];
-    form = std::make_unique<FormSettei>(controls, FormSetteiServices{[this] { ++closed; }}, folder);
+    form = std::make_unique<FormSettei>(
+        controls, FormSetteiServices{[this] { ++closed; }, [this] { return shown_date; }}, folder);
     form->Form_Load();
   }
 
@@ -65,6 +66,8 @@ class FormSetteiTest : public ::testing::Test {
   std::array<fakes::CheckBox, kRoomCount> checks;
   fakes::Label lblMessage;
   int closed = 0;
+  // What the main window's textLast_Access shows.
+  std::string shown_date = "2002/01/04";
   std::unique_ptr<FormSettei> form;
   std::filesystem::path dir_;
   static inline int counter_ = 0;
@@ -149,7 +152,7 @@ TEST_F(FormSetteiTest, MissingOrShortFileOpensWithTheDefaultsAndSavingCreatesIt)
   const auto lines = ReadTextLines(Ini());
   ASSERT_EQ(lines.size(), 11u);
   EXPECT_EQ(lines[0], "初めての名前");
-  EXPECT_EQ(lines[4], "");
+  EXPECT_EQ(lines[4], "2002/01/04") << "the date the main window shows, not a dateless search";
   EXPECT_EQ(lines[10], " 1 ");
   struct stat st {};
   ASSERT_EQ(stat(Ini().c_str(), &st), 0);
