@@ -7,18 +7,19 @@
 #   bench/window_bench.sh BUILD_DIR [PAIRS]      (PAIRS >= 7, default 8)
 #
 # The client is read through its trace (NOBARU_TRACE) and driven by SIGUSR2, which with the
-# trace on runs one round of list -> first thread -> back. The list is timed three ways: the
-# first after start (a run of its own), rounds run back to back, and rounds that each begin
-# after a reader's pause, the time WebKit needs to have its next web process ready (a list is
-# a local file, shown in a new one).
+# trace on runs one round of list -> first thread (and its comment form) -> back. The round is
+# timed step by step three ways: the first after start (a run of its own), rounds run back to
+# back, and rounds that each begin after a reader's pause. A list and a comment form are local
+# files, which WebKit shows in a web process of their own.
 set -euo pipefail
 
 build=$(cd "${1:?usage: window_bench.sh BUILD_DIR [PAIRS]}" && pwd)
 pairs=${2:-8}
 rounds=10
 paced=3  # rounds after a pause of $pause s
-pause=2
-client="$build/src/app/nobaru"
+pause=3
+first_after=5  # the first round, this many seconds after both panes have loaded
+client=${WINDOW_BENCH_CLIENT:-"$build/src/app/nobaru"}  # another build of the client, to compare
 bare="$build/bench/bare_window"
 board_bin="$build/local_board/nobaru-board"
 for f in "$client" "$bare" "$board_bin"; do
@@ -171,21 +172,59 @@ run_bare() {
   fi
 }
 
-# Rounds FIRST..LAST of a trace (counted by their list clicks): click -> list shown, its
-# fetch, and the longest gap from the click until the list was shown; medians over those
-# rounds, recorded under the figures' names followed by SUFFIX.
-list_rounds() {
+# The board's own answer time for ADDRESS (ms, median of 5 GETs made from here): the floor of
+# a step whose page is a thread page.
+board_answer_ms() {
+  local address=$1 rest host port path i t0 t1
+  rest=${address#http://}
+  host=${rest%%/*}
+  path=/${rest#*/}
+  port=${host##*:}
+  for i in 1 2 3 4 5; do
+    t0=$(now_us)
+    exec 6<>"/dev/tcp/127.0.0.1/$port"
+    printf 'GET %s HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' "$path" >&6
+    cat <&6 >/dev/null
+    exec 6<&-
+    t1=$(now_us)
+    echo $(((t1 - t0) / 1000))
+  done | median_of
+}
+
+# Rounds FIRST..LAST of a trace (counted by their list clicks), each step of a round: click ->
+# shown, and the longest loop gap from the click until shown. Recorded as medians (the gap:
+# the largest) under "STEP.shown|gap SUFFIX", with the floors "list.fetch" (the list's own
+# fetch) and "thread.fetch" (the board's answer for the thread page).
+round_steps() {
   local trace=$1 first=$2 last=$3 suffix=$4
-  awk -v a="$first" -v b="$last" '$2 == "list-click" { c = $1; k++; shown = 0 }
+  awk -v a="$first" -v b="$last" -v out="$work/steps" '
+    function put(step, what, v) { print step, what, v > out }
+    $2 == "list-click" { k++; lc = $1; listed = 0; back = 0 }
     k < a || k > b { next }
-    $2 == "fetch-start" { fs = $1 } $2 == "fetched" { fd = $1 }
-    $2 == "list-shown" && !shown++ { print ($1 - c) / 1000 > "/dev/stderr"; print (fd - fs) / 1000 }
-    $2 == "gap" && ($3 == "list-fetch" || $3 == "list-commit" || $3 == "list-shown") { g[k] = (g[k] > $4 ? g[k] : $4) }
-    END { for (i in g) print g[i] / 1000 > "/dev/fd/3" }' "$trace" \
-    2>"$work/shown" >"$work/fetch" 3>"$work/cyclegap"
-  record "click_shown$suffix" client "$(median_of <"$work/shown")"
-  record "fetch$suffix" client "$(median_of <"$work/fetch")"
-  record "gap_cycle$suffix" client "$(sort -n "$work/cyclegap" | tail -n1)"
+    $2 == "fetch-start" { fs = $1 } $2 == "fetched" { put("list", "fetch", ($1 - fs) / 1000) }
+    $2 == "list-shown" && !listed { listed = 1; put("list", "shown", ($1 - lc) / 1000); next }
+    $2 == "thread-click" { tc = $1 }
+    $2 == "thread-shown" { put("thread", "shown", ($1 - tc) / 1000) }
+    $2 == "form-shown" { put("form", "shown", ($1 - tc) / 1000) }
+    $2 == "back-click" { bc = $1; back = 1 }
+    $2 == "list-shown" && back == 1 { back = 2; put("back", "shown", ($1 - bc) / 1000) }
+    $2 == "gap" {
+      if ($3 == "list-fetch" || $3 == "list-commit") put("list", "gap", $4 / 1000)
+      if ($3 == "thread") { put("thread", "gap", $4 / 1000); put("form", "gap", $4 / 1000) }
+      if ($3 == "form") put("form", "gap", $4 / 1000)
+      if ($3 == "back") put("back", "gap", $4 / 1000)
+    }' "$trace"
+  local step
+  for step in list thread form back; do
+    record "$step.shown$suffix" client "$(awk -v s=$step '$1 == s && $2 == "shown" { print $3 }' "$work/steps" | median_of)"
+    # The gap of a step: the largest of its phases per round, then the largest of the rounds.
+    record "$step.gap$suffix" client "$(awk -v s=$step '$1 == s && $2 == "gap" { print $3 }' "$work/steps" | sort -n | tail -n1)"
+  done
+  record "list.fetch$suffix" client "$(awk '$1 == "list" && $2 == "fetch" { print $3 }' "$work/steps" | median_of)"
+  rm -f "$work/steps"
+  local thread
+  thread=$(awk '$2 == "thread-click" { print $3; exit }' "$trace")
+  [ -n "$thread" ] && record "thread.fetch$suffix" client "$(board_answer_ms "$thread")"
 }
 
 # Starts the client with its trace in $work/NAME.trace and its folder $work/NAME/, waits until
@@ -238,8 +277,8 @@ run_client() {
     record pss_rounds client "${mem_end% *}"
     record priv_rounds client "${mem_end#* }"
     record gap_wait client "$(gap_ms "$trace" list-fetch)"
-    list_rounds "$trace" 2 $((rounds + 1)) ""
-    list_rounds "$trace" $((rounds + 2)) $((rounds + 1 + paced)) _paced
+    round_steps "$trace" 2 $((rounds + 1)) ""
+    round_steps "$trace" $((rounds + 2)) $((rounds + 1 + paced)) _paced
   fi
 }
 
@@ -248,11 +287,11 @@ run_first_list() {
   local n=$1 keep=$2 trace="$work/first-$n.trace"
   start_client "first-$n"
   local pid=$client_pid
-  sleep 2
+  sleep "$first_after"
   round "$pid" "$trace" 1
   kill -TERM "$pid"
   wait "$pid" 2>/dev/null || true
-  if ((keep)); then list_rounds "$trace" 1 1 _first; fi
+  if ((keep)); then round_steps "$trace" 1 1 _first; fi
 }
 
 echo "Window benchmark: $pairs pairs (ABBA, the first dropped), $rounds rounds each" >&2
@@ -291,26 +330,34 @@ row() {  # label figure unit scale goal
 
 echo
 echo "The window beside a bare window (min / median / max of $((pairs - 1)) runs each):"
-row "start-up to both panes loaded" startup ms 1 1.05
-row "PSS of the tree after start" pss_start MiB 1024 1.05
+row "start-up to both panes loaded" startup ms 1 1.00
+row "PSS of the tree after start" pss_start MiB 1024 0.60
 row "private of the tree after start" priv_start MiB 1024 ""
-row "PSS after $rounds list rounds" pss_rounds MiB 1024 1.10
+row "PSS after $rounds list rounds" pss_rounds MiB 1024 1.00
 row "private after $rounds list rounds" priv_rounds MiB 1024 ""
 row "longest loop gap, 3 s board wait" gap_wait ms 1 ""
-# The list has no bare counterpart: its floor is the board's own answer time.
-list_rows() {  # label suffix
-  local c_shown c_fetch c_gap
-  c_shown=$(printf '%s' "${results[click_shown$2.client]}" | stats)
-  c_fetch=$(printf '%s' "${results[fetch$2.client]}" | stats)
-  c_gap=$(printf '%s' "${results[gap_cycle$2.client]}" | stats)
-  awk -v l="$1" -v s="$c_shown" -v f="$c_fetch" -v g="$c_gap" -v sm="$(med "click_shown$2.client")" \
-    -v fm="$(med "fetch$2.client")" -v gm="$(med "gap_cycle$2.client")" 'BEGIN {
-    printf "  %-32s %-4s client %s | fetch %s | over fetch %6.1f  (goal <= 60) %s\n",
-      "click on the list -> list shown", "ms", s, f, sm - fm, (sm - fm <= 60 ? "ok" : "OVER")
-    printf "  %-32s %-4s client %s                                 (goal <= 50) %s\n",
-      "longest loop gap, list cycle", "ms", g, (gm <= 50 ? "ok" : "OVER")
-    printf "    (%s)\n", l }'
+# The round's steps have no bare counterpart: their floor is the board's own answer time (the
+# list's fetch; for the thread and its form, a GET of the thread page from here).
+step_row() {  # label step floor suffix
+  local shown fetch gap
+  shown=$(printf '%s' "${results[$2.shown$4.client]}" | stats)
+  fetch=$(printf '%s' "${results[$3.fetch$4.client]}" | stats)
+  gap=$(printf '%s' "${results[$2.gap$4.client]}" | stats)
+  awk -v l="$1" -v s="$shown" -v f="$fetch" -v g="$gap" -v sm="$(med "$2.shown$4.client")" \
+    -v fm="$(med "$3.fetch$4.client")" -v gm="$(med "$2.gap$4.client")" 'BEGIN {
+    printf "  %-24s click -> shown %s | fetch %s | over %6.1f (goal <= 60) %-4s | loop gap %s (goal <= 50) %s\n",
+      l, s, f, sm - fm, (sm - fm <= 60 ? "ok" : "OVER"), g, (gm <= 50 ? "ok" : "OVER") }'
 }
-list_rows "the first list, 2 s after start: WebKit has no spare web process yet" _first
-list_rows "rounds back to back: the list asked for as soon as the previous round ended" ""
-list_rows "rounds after a ${pause} s pause each: WebKit's next web process is ready" _paced
+round_rows() {  # heading suffix
+  echo "  $1"
+  step_row "リスト" list list "$2"
+  step_row "a thread from the list" thread thread "$2"
+  step_row "its comment form (WB2)" form thread "$2"
+  step_row "戻る to the list" back list "$2"
+}
+echo
+echo "A reader's round, each step beside the board's answer (ms; min / median / max of $((pairs - 1)) runs;"
+echo "loop gap: the longest of the step):"
+round_rows "the first round, ${first_after} s after start (WebKit has started no web process for a local page yet):" _first
+round_rows "rounds back to back, each as soon as the previous one ended:" ""
+round_rows "rounds after a ${pause} s pause each:" _paced

@@ -16,6 +16,7 @@ namespace {
 constexpr unsigned kLookMs = 300;
 
 bool IsList(const std::string& url) { return url.ends_with("/wb1.htm"); }
+bool IsCommentForm(const std::string& url) { return url.ends_with("/comment.htm"); }
 }  // namespace
 
 TraceRounds::TraceRounds(Application& app) : app_(app) {
@@ -25,6 +26,7 @@ TraceRounds::TraceRounds(Application& app) : app_(app) {
 TraceRounds::~TraceRounds() {
   if (source_) g_source_remove(source_);
   completed_.disconnect();
+  form_completed_.disconnect();
 }
 
 int TraceRounds::OnSignal(void* self) {
@@ -38,6 +40,9 @@ void TraceRounds::Begin() {
   if (!completed_.connected())
     completed_ = view->wb1().NavigateComplete2.connect(
         [this](const std::string& url) { Completed(url); });
+  if (!form_completed_.connected())
+    form_completed_ = view->wb2().NavigateComplete2.connect(
+        [this](const std::string& url) { FormCompleted(url); });
   step_ = Step::List;
   trace::Mark("list-click");
   g_signal_emit_by_name(view->button("cmdList").gobj(), "clicked");
@@ -54,8 +59,10 @@ void TraceRounds::Completed(const std::string& url) {
       return;
     case Step::Thread:
       if (url != thread_url_) return;
-      step_ = Step::Back;
-      Glib::signal_timeout().connect_once([this] { GoBack(); }, kLookMs);
+      trace::Mark("thread-shown");
+      trace::Phase("form");
+      thread_shown_ = true;
+      ThreadAndFormShown();
       return;
     case Step::Back:
       if (!IsList(url)) return;
@@ -64,6 +71,21 @@ void TraceRounds::Completed(const std::string& url) {
       trace::Phase("idle");
       return;
   }
+}
+
+void TraceRounds::FormCompleted(const std::string& url) {
+  if (step_ != Step::Thread || form_shown_ || !IsCommentForm(url)) return;
+  trace::Mark("form-shown");
+  form_shown_ = true;
+  ThreadAndFormShown();
+}
+
+void TraceRounds::ThreadAndFormShown() {
+  // 戻る once the reader has both the thread and its comment form.
+  if (!thread_shown_ || !form_shown_) return;
+  step_ = Step::Back;
+  trace::Phase("look");
+  Glib::signal_timeout().connect_once([this] { GoBack(); }, kLookMs);
 }
 
 void TraceRounds::OpenFirstThread() {
@@ -83,6 +105,7 @@ void TraceRounds::OpenFirstThread() {
     return;
   }
   thread_url_ = match[1];
+  thread_shown_ = form_shown_ = false;
   trace::Phase("thread");
   trace::Mark("thread-click", thread_url_);
   view->wb1().Navigate(thread_url_);

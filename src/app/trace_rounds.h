@@ -9,8 +9,9 @@ namespace nobaru::app {
 class Application;
 
 // For the window benchmark, with the trace on: each SIGUSR2 runs one round of what a
-// reader does — the list, its first thread, back to the list — through the window's own
-// buttons, marking each step in the trace. Installs nothing with the trace off.
+// reader does — the list, its first thread (and its comment form below), back to the
+// list — through the window's own buttons, marking each step in the trace. Installs
+// nothing with the trace off.
 class TraceRounds {
  public:
   explicit TraceRounds(Application& app);
@@ -23,6 +24,8 @@ class TraceRounds {
   static int OnSignal(void* self);
   void Begin();
   void Completed(const std::string& url);
+  void FormCompleted(const std::string& url);
+  void ThreadAndFormShown();
   void OpenFirstThread();
   void GoBack();
 
@@ -30,7 +33,8 @@ class TraceRounds {
   unsigned source_ = 0;
   Step step_ = Step::Idle;
   std::string thread_url_;
-  sigc::connection completed_;
+  bool thread_shown_ = false, form_shown_ = false;
+  sigc::connection completed_, form_completed_;
 };
 
 }  // namespace nobaru::app

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/draft_store.h"
+#include "board/comment_form.h"
 #include "core/room_table.h"
 #include "core/settings_file.h"
 #include "main_window/program_folder.h"
@@ -204,9 +205,15 @@ class FormMain {
   // WB1 shows the thread list: mark its links from the current room's read log.
   void MarkThreadList();
   void Timer1_Answer(const platform::FetchResult& answer);
+  // Asks WB1 for the bytes it received for `url`; the comment form follows from them.
+  // `notices` make the status line again should the form add a notice.
+  void AskForCommentForm(const std::string& url, std::vector<std::string> notices);
+  void CommentFormPageRead(const platform::BrowserPane::ReceivedPage& page,
+                           const board::CommentFormFields& fields,
+                           std::vector<std::string> notices);
   // The comment form for the open thread, written and shown in WB2; what went wrong is
   // added to `notices` for the status line.
-  void MakeCommentForm(std::vector<std::string>& notices);
+  void MakeCommentForm(const board::CommentFormFields& fields, std::vector<std::string>& notices);
   // Hands WB2 the drafts kept, for the comment forms it shows.
   void ShowDrafts();
 
@@ -256,6 +263,9 @@ class FormMain {
   std::optional<Posting> posting_;  // a post whose answer the lower pane shows
   std::optional<Posting> posted_;   // a post the board took, until its thread arrives
   std::unique_ptr<reader::HideListStore> hide_list_;
+  // The comment form's pending read of WB1's page: dropped by the next arrival, so a form
+  // is only ever made for the page still in view.
+  std::shared_ptr<const bool> form_read_;
   // The page whose title the status line shows, with what stands before the title, and
   // the line as last set: the title follows until another page arrives or the line is
   // used for something else.

@@ -4,6 +4,7 @@
 #include "board/comment_form.h"
 #include "board/read_log.h"
 #include "board/thread_address.h"
+#include "core/cp932.h"
 #include "core/failure.h"
 #include "main_window/form_main.h"
 
@@ -14,8 +15,8 @@ namespace {
 // Each step goes on past its failure; these tell the user what did not happen.
 constexpr const char* kLogUnreadable = "既読記録を読めませんでした";
 constexpr const char* kLogUnwritable = "既読記録を保存できませんでした";
-constexpr const char* kRefetchFailed =
-    "ページを再取得できず、投稿番号を確かめないままコメント欄を作りました";
+constexpr const char* kPageUnread =
+    "ページの内容を読めず、投稿番号を確かめないままコメント欄を作りました";
 constexpr const char* kFormUnwritable =
     "コメント欄を保存できませんでした（下の欄は前回のままです）";
 constexpr const char* kFormNotShown = "コメント欄を表示できませんでした";
@@ -44,6 +45,7 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
   // (the waiting page during the list's fetch) is for a page that is gone; the pane's
   // next report is the one that counts. The steps read the pane itself.
   if (url != c_.WB1.LocationURL()) return;
+  form_read_.reset();
 
   title_shown_.reset();
   std::vector<std::string> notices;
@@ -115,6 +117,7 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
   // 5. Second pane and status line.
   std::string title;
   bool title_shown = false;
+  bool form_due = false;
   TryStep([&] {
     if (bbs_number.empty()) {
       c_.WB2.Stop();
@@ -126,7 +129,7 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
       status = "";  // the list command's panes and status text stay
       return;
     }
-    TryStep([&] { MakeCommentForm(notices); });
+    form_due = true;  // asked for once the status line is known
     title = ShownTitle(c_.WB1.LocationName());
     c_.textURL.SetText(title);
     title_shown = true;
@@ -136,10 +139,29 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
   // WebKit often has no title yet when the load ends (the status line then shows the
   // file name): the line follows the title as it comes.
   if (title_shown) title_shown_ = TitleShown{url, Joined(notices), c_.textURL.Text()};
-
+  if (form_due) TryStep([&] { AskForCommentForm(url, notices); });
 
   // The list, shown afresh or come back to: its marks say what is new since.
   if (url.starts_with("file:") && url.ends_with("/wb1.htm")) MarkThreadList();
+}
+
+void FormMain::AskForCommentForm(const std::string& url, std::vector<std::string> notices) {
+  // Decided from the bytes the pane received: the board serves the page once. The values
+  // are those of this arrival, as when the form was made at once.
+  board::CommentFormFields fields{endpoints_.BoardBaseUrl, para0, bbs_number, handle,
+                                  pass,                    mail,  homepage};
+  auto read = std::make_shared<const bool>(true);
+  form_read_ = read;
+  c_.WB1.ReadReceivedPage([this, read = std::weak_ptr<const bool>(read), url,
+                           fields = std::move(fields),
+                           notices = std::move(notices)](const platform::BrowserPane::ReceivedPage&
+                                                             page) {
+    // Gone with a newer arrival, or the pane is on its way to another page: that page
+    // decides the form.
+    if (read.expired() || c_.WB1.LocationURL() != url) return;
+    form_read_.reset();
+    TryStep([&] { CommentFormPageRead(page, fields, notices); });
+  });
 }
 
 void FormMain::WB1_TitleChange() {
@@ -150,28 +172,33 @@ void FormMain::WB1_TitleChange() {
   c_.textURL.SetText(title_shown_->line);
 }
 
-void FormMain::MakeCommentForm(std::vector<std::string>& notices) {
-  // The fetch lets the window run on; this run keeps the address it started with.
-  const std::string url = c_.WB1.LocationURL();
-  bool marker = true;  // a page that cannot be fetched again gets its form all the same
-  // A local page (the list) is not the board's to fetch: no request, so nothing failed.
-  if (url.starts_with("http://") || url.starts_with("https://")) {
-    try {
-      marker = board::HasPostMarker(s_.Inet1.OpenURL(url));
-    } catch (const Failure&) {
-      notices.push_back(kRefetchFailed);
-    }
-  }
-  if (!marker) return;
+void FormMain::CommentFormPageRead(const platform::BrowserPane::ReceivedPage& page,
+                                   const board::CommentFormFields& fields,
+                                   std::vector<std::string> notices) {
+  const std::size_t notices_before = notices.size();
+  // A page whose bytes cannot be had gets its form all the same.
+  bool marker = true;
+  if (page.bytes)
+    marker = board::HasPostMarker(Cp932ToUtf8(*page.bytes));
+  else if (!page.failure.empty())
+    notices.push_back(kPageUnread);
+  if (marker) TryStep([&] { MakeCommentForm(fields, notices); });
+  if (notices.size() == notices_before) return;
+  // The title as it stands now, and it goes on following it.
+  const std::string line = StatusLine(Joined(notices), ShownTitle(c_.WB1.LocationName()));
+  c_.textURL.SetText(line);
+  title_shown_ = TitleShown{c_.WB1.LocationURL(), Joined(notices), line};
+}
 
+void FormMain::MakeCommentForm(const board::CommentFormFields& fields,
+                               std::vector<std::string>& notices) {
   if (Path_Name.empty()) {
     notices.push_back(kFormUnwritable);
     throw Failure("the program folder is not known");
   }
   const std::string path = Path_Name + "comment.htm";
   try {
-    board::WriteCommentForm(
-        path, {endpoints_.BoardBaseUrl, para0, bbs_number, handle, pass, mail, homepage});
+    board::WriteCommentForm(path, fields);
   } catch (const Failure&) {
     notices.push_back(kFormUnwritable);  // the pane still opens whatever the file holds
   }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <sigc++/signal.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "core/failure.h"
@@ -53,6 +55,15 @@ class BrowserPane {
   sigc::signal<void(const std::string& message_json)> PageMessage;
   // A call of a page function that failed: its name and WebKit's or the script's words.
   sigc::signal<void(const std::string& function, const std::string& what)> PageScriptFailed;
+
+  // What the pane received for the page in view, as it came (undecoded).
+  struct ReceivedPage {
+    std::string url;                   // the page the bytes are of
+    std::optional<std::string> bytes;  // none: the pane shows its own error page, or no page
+    std::string failure;               // why the bytes could not be read, when they could not
+  };
+  // Hands the page in view's bytes to `done`, later, through the event gate.
+  virtual void ReadReceivedPage(std::function<void(const ReceivedPage&)> done) = 0;
 
   // Exactly once per navigation of the main frame, with the address then shown.
   sigc::signal<void(const std::string& url)> NavigateComplete2;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/failure.h"
@@ -130,6 +131,25 @@ class Pane : public platform::BrowserPane {
     std::string page, function, argument;
   };
   std::vector<Call> calls;
+  // Held until the test hands them over with DeliverPageReads, as the event gate would.
+  void ReadReceivedPage(std::function<void(const ReceivedPage&)> done) override {
+    page_reads.push_back({LocationURL(), std::move(done)});
+  }
+  // Answers the reads asked for so far from `received` (an address without an entry: the
+  // pane shows its error page; in `unreadable`: WebKit fails to read it); how many.
+  int DeliverPageReads() {
+    int delivered = 0;
+    for (auto reads = std::exchange(page_reads, {}); auto& [url, done] : reads) {
+      ReceivedPage page{url, {}, {}};
+      if (unreadable.contains(url))
+        page.failure = "unreadable";
+      else if (const auto it = received.find(url); it != received.end())
+        page.bytes = it->second;
+      done(page);
+      ++delivered;
+    }
+    return delivered;
+  }
 
   std::vector<std::string> history;
   int index = -1;
@@ -140,6 +160,9 @@ class Pane : public platform::BrowserPane {
   std::string drafts = "[]";
   bool loading = false;
   std::string shown_html;  // the last page shown from memory
+  std::map<std::string, std::string> received;  // the bytes of each page, as they came
+  std::set<std::string> unreadable;
+  std::vector<std::pair<std::string, std::function<void(const ReceivedPage&)>>> page_reads;
 };
 
 // Answers from a table; an address without an entry fails as `trouble` says (by default

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,16 +47,30 @@ class ThreadReading : public MainWindowFixture {
     const std::string room = endpoints_.BoardBaseUrl + view_->form().para0 + "/";
     wb1_loads_.clear();
     wb2_loads_.clear();
+    const std::size_t logged = board_->Requests().size();
     const std::string clicked =
         Evaluate(view_->wb1(), "document.querySelector('a[href^=\"" + room + "0\"]').click(); ''");
     EXPECT_EQ(clicked, "") << ReadFileBytes(dir_ + "wb1.htm");
     EXPECT_TRUE(WaitUntil(
         [&] { return !wb1_loads_.empty() && wb1_loads_.back().rfind(room, 0) == 0; }, kLoad));
-    // The comment form follows once the page has been fetched again.
+    // The comment form follows from the page the pane received: the board serves it once.
     EXPECT_TRUE(WaitUntil(
         [&] { return Shown(view_->wb2(), wb2_loads_, FileUri(dir_ + "comment.htm")); }, kLoad))
         << Text("textURL");
-    return wb1_loads_.empty() ? "" : wb1_loads_.back();
+    if (wb1_loads_.empty()) return "";
+    const std::string thread = wb1_loads_.back();
+    EXPECT_EQ(Served(thread, logged), 1) << board_->Requests();
+    return thread;
+  }
+
+  // How often the board was asked for the page at `url` after the first `logged`
+  // characters of its request log.
+  int Served(const std::string& url, std::size_t logged) const {
+    const std::string line = "GET /" + url.substr(endpoints_.BoardBaseUrl.size());
+    std::istringstream requests(board_->Requests().substr(logged));
+    int count = 0;
+    for (std::string l; std::getline(requests, l);) count += l == line;
+    return count;
   }
 
   // The window closed and opened again on the same folder, as after a restart.

@@ -130,6 +130,7 @@ struct PaneSignals {
     }
     pane.wanted_.reset();
     pane.given_up_.clear();
+    pane.error_page_in_view_ = load->error_page_for.has_value();
     const std::string shown = load->error_page_for.value_or(load->committed);
     if (trace::On()) trace::Mark("finished", pane.trace_name_ + " " + shown);
     pane.Post([shown](WebKitPane& p) {
@@ -279,10 +280,13 @@ WebKitPane::WebKitPane(EventGate& gate, WebKitNetworkSession* session) : gate_(g
   webkit_user_content_manager_register_script_message_handler(content, "nobaru", kScriptWorld);
   g_signal_connect(view_, "notify::title", G_CALLBACK(PaneSignals::Title), this);
   widget_ = Glib::wrap(GTK_WIDGET(view_));
+  reads_ = g_cancellable_new();
 }
 
 WebKitPane::~WebKitPane() {
   lifeline_.End();
+  g_cancellable_cancel(reads_);
+  g_object_unref(reads_);
   deferred_timeout_.disconnect();
   UnwatchLoad();
   g_signal_handlers_disconnect_by_data(view_, this);
@@ -559,6 +563,75 @@ void WebKitPane::MarkLinks(const std::string& page_path, const std::string& mark
   g_free(shown);
   if (!is_page) return;
   CallPageFunction(uri, "markLinks", marks_json);
+}
+
+namespace {
+
+struct PageRead {
+  PageRead(WebKitPane* p, GCancellable* reads, std::string url,
+           std::function<void(const BrowserPane::ReceivedPage&)> d)
+      : pane(p), cancel(G_CANCELLABLE(g_object_ref(reads))), page{std::move(url), {}, {}},
+        done(std::move(d)) {}
+  PageRead(const PageRead&) = delete;
+  PageRead& operator=(const PageRead&) = delete;
+  ~PageRead() { g_object_unref(cancel); }
+
+  WebKitPane* pane;
+  GCancellable* cancel;  // a reference of our own: the pane may go first
+  BrowserPane::ReceivedPage page;
+  std::function<void(const BrowserPane::ReceivedPage&)> done;
+};
+
+}  // namespace
+
+struct PageReads {
+  static void Read(GObject* resource, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<PageRead> read(static_cast<PageRead*>(data));
+    gsize length = 0;
+    GError* error = nullptr;
+    guchar* bytes =
+        webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(resource), result, &length, &error);
+    const bool pane_gone = g_cancellable_is_cancelled(read->cancel);
+    if (bytes) {
+      read->page.bytes.emplace(reinterpret_cast<const char*>(bytes), length);
+      g_free(bytes);
+    } else {
+      read->page.failure = error ? error->message : "WebKit gave no data";
+    }
+    g_clear_error(&error);
+    if (pane_gone) return;
+    Deliver(std::move(read));
+  }
+
+  static void Deliver(std::unique_ptr<PageRead> read) {
+    if (trace::On())
+      trace::Mark("page-read", read->pane->trace_name_ + " " +
+                                   (read->page.bytes ? std::to_string(read->page.bytes->size())
+                                                     : "none " + read->page.failure));
+    read->pane->Post([page = std::move(read->page), done = std::move(read->done)](WebKitPane&) {
+      done(page);
+    });
+  }
+};
+
+void WebKitPane::ReadReceivedPage(std::function<void(const ReceivedPage&)> done) {
+  auto read = std::make_unique<PageRead>(this, reads_, LocationURL(), std::move(done));
+  WebKitWebResource* resource =
+      error_page_in_view_ ? nullptr : webkit_web_view_get_main_resource(view_);
+  if (!resource) {
+    if (!error_page_in_view_) read->page.failure = "no page in view";
+    PageReads::Deliver(std::move(read));
+    return;
+  }
+  const char* uri = webkit_web_resource_get_uri(resource);
+  const auto document = [](std::string address) { return address.substr(0, address.find('#')); };
+  if (!uri || document(uri) != document(read->page.url)) {
+    // WebKit's page is not yet or no longer the one the pane names: not its bytes.
+    read->page.failure = "the page in view is " + std::string(uri ? uri : "none");
+    PageReads::Deliver(std::move(read));
+    return;
+  }
+  webkit_web_resource_get_data(resource, reads_, &PageReads::Read, read.release());
 }
 
 void WebKitPane::OpenInDefaultBrowser(const std::string& uri) {

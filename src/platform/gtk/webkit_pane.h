@@ -55,6 +55,7 @@ class WebKitPane : public BrowserPane {
 
   // The script world the pane's own scripts run in.
   static constexpr const char* kScriptWorld = "nobaru";
+  void ReadReceivedPage(std::function<void(const ReceivedPage&)> done) override;
 
   // Where a link that asks for a new window goes; the desktop's default browser unless
   // replaced (tests do).
@@ -79,6 +80,7 @@ class WebKitPane : public BrowserPane {
 
  private:
   friend struct PaneSignals;
+  friend struct PageReads;
 
   void Post(std::function<void(WebKitPane&)> event);
   std::string CurrentMethod() const;
@@ -157,6 +159,10 @@ class WebKitPane : public BrowserPane {
   void UnwatchLoad();
   std::chrono::milliseconds load_deadline_{20000};
   sigc::connection load_waiting_, load_deadline_timer_;
+  // The page in view is the pane's own error page: nothing was received for its address.
+  bool error_page_in_view_ = false;
+  // Cancelled when the pane goes: a read of a page's bytes then ends without reaching it.
+  GCancellable* reads_;
 };
 
 }  // namespace nobaru::platform::gtk

@@ -22,14 +22,19 @@ class Arrival : public FormMainTest {
     std::ofstream(Folder() + "nobaru.ini", std::ios::binary) << Utf8ToCp932(
         "のばる太郎\r\npw\r\nme@mail.test\r\n\r\n2001/12/24\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n");
     form->Form_Load();
-    fetch.pages[kThread] = kThreadPage;
+    Receive(kThread, kThreadPage);
   }
 
-  // The main pane shows `url` with `title`, and says so.
+  // The main pane will have received `page` for `url`.
+  void Receive(const std::string& url, const std::string& page) {
+    WB1.received[url] = Utf8ToCp932(page);
+  }
+  // The main pane shows `url` with `title`, says so, and hands over what it received.
   void Arrive(const std::string& url, const std::string& title = "") {
     WB1.Navigate(url);
     WB1.title = title;
     form->WB1_NavigateComplete2(url);
+    WB1.DeliverPageReads();
   }
   std::vector<std::string> Log(const std::string& room = "kunedo") {
     return ReadTextLines(Folder() + "log/" + room + ".log");
@@ -49,7 +54,7 @@ TEST_F(Arrival, AThreadPageShowsItsFiguresRecordsTheVisitAndGetsTheCommentForm) 
   ASSERT_EQ(log.size(), 100u);
   EXPECT_EQ(log[0], "012345,12");
   EXPECT_EQ(log[1], "100000,0");
-  EXPECT_EQ(fetch.requests, std::vector<std::string>{kThread});
+  EXPECT_TRUE(fetch.requests.empty()) << "the form comes from the bytes the pane received";
   EXPECT_EQ(Form(), board::CommentFormPage({"http://board.test/", "kunedo", "012345", "のばる太郎",
                                             "pw", "me@mail.test", ""}) +
                         "\r\n");
@@ -60,7 +65,7 @@ TEST_F(Arrival, AThreadPageShowsItsFiguresRecordsTheVisitAndGetsTheCommentForm) 
   EXPECT_EQ(textURL.text, "春の話 - クネ熱");
 
   // Later, with more comments: how far it was read before, and the new count kept.
-  fetch.pages["http://board.test/kunedo/012345_15.html"] = kThreadPage;
+  Receive("http://board.test/kunedo/012345_15.html", kThreadPage);
   Arrive("http://board.test/kunedo/012345_15.html", "春の話 - クネ熱");
   EXPECT_EQ(txtAllComment.text, "15");
   EXPECT_EQ(txtLastCommentNo.text, "12");
@@ -144,6 +149,7 @@ TEST_F(Arrival, AReportForAPageThePaneHasSinceLeftIsNotHandled) {
   form->WB1_NavigateComplete2("http://sites.test/home/wait_kune.htm");
   EXPECT_EQ(form->status, "list");
   form->WB1_NavigateComplete2(Folder() + "wb1.htm");
+  EXPECT_EQ(WB1.DeliverPageReads(), 0);
   EXPECT_EQ(form->status, "");
   EXPECT_EQ(WB2.LocationURL(), "http://sites.test/home/wb2_default.htm");
   EXPECT_EQ(textURL.text, "表示したいスレッドをクリックしてください。");
@@ -153,7 +159,7 @@ TEST_F(Arrival, AReportForAPageThePaneHasSinceLeftIsNotHandled) {
 TEST_F(Arrival, TheFormFollowsTheMarkerOfWhicheverPageArrives) {
   Arrive(kThread);
   // A board page without the marker: no form, the second pane stays.
-  fetch.pages["http://board.test/kunedo/index.html"] = "<html>一覧</html>";
+  Receive("http://board.test/kunedo/index.html", "<html>一覧</html>");
   std::filesystem::remove(Folder() + "comment.htm");
   const auto wb2 = WB2.history;
   Arrive("http://board.test/kunedo/index.html", "クネ熱");
@@ -165,7 +171,7 @@ TEST_F(Arrival, TheFormFollowsTheMarkerOfWhicheverPageArrives) {
   // A page off the board with the marker: the form of the last thread seen.
   Arrive(kThread);
   const auto log = Log();
-  fetch.pages["http://sites.test/show/"] = "投稿番号";
+  Receive("http://sites.test/show/", "投稿番号");
   Arrive("http://sites.test/show/", "default.htm");
   EXPECT_NE(Form().find(R"(NAME="num" VALUE="012345")"), std::string::npos);
   EXPECT_EQ(WB2.LocationURL(), Folder() + "comment.htm");
@@ -188,11 +194,11 @@ TEST_F(Arrival, TheStatusLineFollowsATitleThatComesAfterTheLoad) {
   EXPECT_EQ(textURL.text, "春の話 (3)");
 
   // What went wrong stays in front of the title.
-  fetch.pages.clear();
+  WB1.unreadable.insert(kThread);
   Arrive(kThread, "012345_12.html");
   retitle("春の話");
   EXPECT_EQ(textURL.text,
-            "ページを再取得できず、投稿番号を確かめないままコメント欄を作りました　春の話");
+            "ページの内容を読めず、投稿番号を確かめないままコメント欄を作りました　春の話");
 
   // Something else said on the line keeps it.
   textURL.SetText("更新告知：pelo熱の新着を確かめられませんでした");
@@ -200,7 +206,7 @@ TEST_F(Arrival, TheStatusLineFollowsATitleThatComesAfterTheLoad) {
   EXPECT_EQ(textURL.text, "更新告知：pelo熱の新着を確かめられませんでした");
 
   // Another page in the pane, not reported yet: its title is not this line's.
-  fetch.pages[kThread] = kThreadPage;
+  WB1.unreadable.clear();
   Arrive(kThread, "012345_12.html");
   WB1.Navigate("http://sites.test/help/index.htm");
   retitle("使い方");
@@ -214,13 +220,69 @@ TEST_F(Arrival, TheStatusLineFollowsATitleThatComesAfterTheLoad) {
   EXPECT_EQ(textURL.text, "表示したいスレッドをクリックしてください。");
 }
 
-TEST_F(Arrival, AFailedSecondFetchStillMakesTheFormAndSaysSo) {
-  fetch.pages.clear();
-  Arrive(kThread, "春の話");
+// Bytes the pane cannot hand over count as holding the marker; only a failed read is said
+// (the pane's own error page already says why the page failed).
+TEST_F(Arrival, APageWhoseBytesCannotBeHadStillGetsTheForm) {
+  struct Case {
+    const char* what;
+    bool unreadable;
+    const char* status;
+  } cases[] = {
+      {"the pane shows its error page", false, "春の話"},
+      {"WebKit cannot read them", true,
+       "ページの内容を読めず、投稿番号を確かめないままコメント欄を作りました　春の話"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(Folder() + "comment.htm");
+    WB1.received.clear();
+    WB1.unreadable.clear();
+    if (c.unreadable) WB1.unreadable.insert(kThread);
+    WB2.Navigate("http://sites.test/home/index2.htm");
+    Arrive(kThread, "春の話");
+    EXPECT_EQ(WB2.LocationURL(), Folder() + "comment.htm");
+    EXPECT_NE(Form().find("012345"), std::string::npos);
+    EXPECT_EQ(textURL.text, c.status);
+    EXPECT_TRUE(fetch.requests.empty());
+  }
+}
+
+// The bytes come after the handler, through the gate: by then the user may have moved on.
+TEST_F(Arrival, TheFormIsMadeOnlyForThePageStillInView) {
+  const std::string other = "http://board.test/kunedo/023456_3.html";
+  Receive(other, kThreadPage);
+  const auto arrive_held = [&](const std::string& url) {
+    WB1.Navigate(url);
+    form->WB1_NavigateComplete2(url);
+  };
+
+  // A newer page arrived before the first one's bytes: one form, the newer thread's.
+  const std::size_t wb2_before = WB2.history.size();
+  arrive_held(kThread);
+  arrive_held(other);
+  EXPECT_EQ(WB1.DeliverPageReads(), 2);
+  EXPECT_EQ(WB2.history.size(), wb2_before + 1);
   EXPECT_EQ(WB2.LocationURL(), Folder() + "comment.htm");
-  EXPECT_NE(Form().find("012345"), std::string::npos);
-  EXPECT_EQ(textURL.text,
-            "ページを再取得できず、投稿番号を確かめないままコメント欄を作りました　春の話");
+  EXPECT_NE(Form().find(R"(NAME="num" VALUE="023456")"), std::string::npos);
+
+  // The pane went on to another page (the list's waiting page) before the bytes came:
+  // no form, and the list's second pane stays.
+  arrive_held(kThread);
+  chkSaikin.value = 0;
+  fetch.pages["http://board.test/kunedo/"] = "<html>リマ熱</html>";
+  form->cmdList_Click();
+  WB1.DeliverPageReads();
+  EXPECT_EQ(WB2.LocationURL(), "http://sites.test/home/wb2_default.htm");
+  EXPECT_NE(Form().find(R"(NAME="num" VALUE="023456")"), std::string::npos);
+  form->WB1_NavigateComplete2(WB1.LocationURL());  // the list
+
+  // The room changed in between: the form is the one of the room the page arrived in.
+  WB1.Navigate(kThread);
+  form->WB1_NavigateComplete2(kThread);
+  form->RoomButton_Click(kTabeno);
+  WB1.DeliverPageReads();
+  EXPECT_NE(Form().find(R"(NAME="room_name" VALUE="kunedo")"), std::string::npos);
+  EXPECT_NE(Form().find(R"(NAME="num" VALUE="012345")"), std::string::npos);
 }
 
 TEST_F(Arrival, ALocalPageIsNotFetchedAndNoFailureIsSaid) {
@@ -283,8 +345,9 @@ TEST_F(Arrival, ANewThreadFormBlanksTheFiguresThenRecordsNewSl) {
   EXPECT_EQ(textMSGNo.text, "012345");
   EXPECT_EQ(form->bbs_number, "012345");
 
-  fetch.pages[WB1.LocationURL()] = "<form>新規スレッド</form>";
+  Receive(WB1.LocationURL(), "<form>新規スレッド</form>");
   form->WB1_NavigateComplete2(WB1.LocationURL());
+  WB1.DeliverPageReads();
   EXPECT_EQ(textMSGNo.text, "new_sl");
   EXPECT_EQ(txtAllComment.text, "0");
   EXPECT_EQ(txtLastCommentNo.text, "0");
