@@ -17,11 +17,12 @@ class Drafts : public FormMainTest {
  protected:
   void SetUp() override {
     form->Form_Load();
-    fetch.pages[kThread] = "<html>投稿番号 1</html>";
+    WB1.received[kThread] = Utf8ToCp932("<html>投稿番号 1</html>");
   }
   void OpenThread() {
     WB1.Navigate(kThread);
     form->WB1_NavigateComplete2(kThread);
+    WB1.DeliverPageReads();  // the form follows from the page's bytes
   }
   std::optional<std::string> Kept() const {
     return board::DraftStore(Folder() + "draft/").Load("kunedo", "012345");
