@@ -48,7 +48,10 @@ void FormMain::WB2_FormTyped(const std::string& room, const std::string& thread,
 void FormMain::WB2_PostEnded(bool accepted) {
   const auto sent = std::exchange(sending_, std::nullopt);
   if (!sent) return;  // not a post of our form
-  const auto& [room, thread, text] = *sent;
+  // Named, not a structured binding: clang 14 (the fuzz build) cannot capture one in a lambda.
+  const std::string& room = sent->room;
+  const std::string& thread = sent->thread;
+  const std::string& text = sent->text;
   if (!accepted) {
     bool kept = false;
     TryStep([&] { kept = Drafts(Path_Name).Load(room, thread).has_value(); });
