@@ -39,10 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = fuzz::ScratchFile("update.log", parts[1]);
   const UpdateSlots slots = ReadUpdateLog(path);
   const std::vector<std::string> lines = ReadTextLines(path);
+  // A slot never stored is empty, whether its line is missing or holds the log's own path
+  // (as earlier releases filled it): nothing to compare a first answer with.
   for (std::size_t i = 0; i < kUpdateLogLines; ++i) {
-    const std::string& expected =
-        i < lines.size() ? lines[i] : (lines.empty() ? path : lines.back());
-    Check(slots[i] == expected, "a missing line repeats the one before", slots[i]);
+    const std::string expected = i < lines.size() && lines[i] != path ? lines[i] : "";
+    Check(slots[i] == expected, "a slot reads as its line, a slot never stored as empty",
+          slots[i]);
   }
 
   // A page seen again is no change: its fingerprint comes back from the log as stored.
