@@ -330,8 +330,9 @@ TEST_F(Keys, ContextMenuItemsAreOursInJapanese) {
                                          .editable = false, .image = false};
   std::vector<std::string> labels;
   for (const auto& item : view_->wb1_menu().Items(on_link)) labels.push_back(item.label);
+  // The main pane adds the reader's list of hidden words after the window's own items.
   EXPECT_EQ(labels, (std::vector<std::string>{"ブラウザで開く", "リンクのURLをコピー",
-                                              "ページ内を検索…"}));
+                                              "ページ内を検索…", "非表示の設定"}));
   // "ページ内を検索…" opens the find bar over that pane.
   for (auto& item : view_->wb2_menu().Items({}))
     if (item.run) item.run();
