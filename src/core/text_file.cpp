@@ -172,7 +172,8 @@ void EnsureDirectory(const std::string& path) {
 void CheckFolderWritable(const std::string& folder) {
   std::string name = folder;
   if (name.empty() || name.back() != '/') name += '/';
-  name += ".nobaru-check-XXXXXX";
+  // Named as the writer's temporary files are, so one left by a kill goes with them at the next start.
+  name += ".nobaru-check" + std::string(kTempMark) + std::string(kTempRandom, 'X');
   std::vector<char> buf(name.begin(), name.end());
   buf.push_back('\0');
   const int fd = mkstemp(buf.data());
