@@ -2,17 +2,17 @@
 
 namespace nobaru::reader {
 
-struct HideListWindowView::ColumnSpec {
+struct HideListWindowView::ColumnLayout {
   std::string_view caption, list_name, list_caption, entry_name, add_name, add_caption,
       remove_name, remove_caption;
 };
 
 namespace {
 
-constexpr HideListWindowView::ColumnSpec kWordColumn{
+constexpr HideListWindowView::ColumnLayout kWordColumn{
     "非表示にする語", "lstWords", "非表示にする語の一覧", "txtWord",
     "cmdAddWord", "語を追加", "cmdRemoveWord", "選んだ語を削除"};
-constexpr HideListWindowView::ColumnSpec kNameColumn{
+constexpr HideListWindowView::ColumnLayout kNameColumn{
     "非表示にする名前", "lstNames", "非表示にする名前の一覧", "txtName",
     "cmdAddName", "名前を追加", "cmdRemoveName", "選んだ名前を削除"};
 
@@ -117,16 +117,16 @@ void HideListWindowView::Post(std::function<void(HideListWindow&)> step) {
   });
 }
 
-Gtk::Widget& HideListWindowView::Column(const ColumnSpec& spec) {
-  auto frame = std::make_unique<Gtk::Frame>(std::string(spec.caption));
-  platform::gtk::SetAccessibleName(*frame, std::string(spec.caption));
+Gtk::Widget& HideListWindowView::Column(const ColumnLayout& column) {
+  auto frame = std::make_unique<Gtk::Frame>(std::string(column.caption));
+  platform::gtk::SetAccessibleName(*frame, std::string(column.caption));
   auto box = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
   box->set_margin(6);
 
   auto list_box = std::make_unique<Gtk::ListBox>();
-  list_box->set_name(std::string(spec.list_name));
+  list_box->set_name(std::string(column.list_name));
   list_box->set_selection_mode(Gtk::SelectionMode::SINGLE);
-  platform::gtk::SetAccessibleName(*list_box, std::string(spec.list_caption));
+  platform::gtk::SetAccessibleName(*list_box, std::string(column.list_caption));
   auto scroller = std::make_unique<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   scroller->set_vexpand(true);
@@ -136,26 +136,26 @@ Gtk::Widget& HideListWindowView::Column(const ColumnSpec& spec) {
 
   auto add_row = std::make_unique<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
   auto text = std::make_unique<Gtk::Entry>();
-  text->set_name(std::string(spec.entry_name));
+  text->set_name(std::string(column.entry_name));
   text->set_hexpand(true);
   text->property_truncate_multiline() = true;
-  platform::gtk::SetAccessibleName(*text, std::string(spec.caption));
-  auto add = std::make_unique<Gtk::Button>(std::string(spec.add_caption));
-  add->set_name(std::string(spec.add_name));
+  platform::gtk::SetAccessibleName(*text, std::string(column.caption));
+  auto add = std::make_unique<Gtk::Button>(std::string(column.add_caption));
+  add->set_name(std::string(column.add_name));
   add_row->append(*text);
   add_row->append(*add);
   box->append(*add_row);
 
-  auto remove = std::make_unique<Gtk::Button>(std::string(spec.remove_caption));
-  remove->set_name(std::string(spec.remove_name));
+  auto remove = std::make_unique<Gtk::Button>(std::string(column.remove_caption));
+  remove->set_name(std::string(column.remove_name));
   remove->set_halign(Gtk::Align::START);
   box->append(*remove);
   frame->set_child(*box);
 
-  lists_[std::string(spec.list_name)] = list_box.get();
-  entries_[std::string(spec.entry_name)] = text.get();
-  buttons_[std::string(spec.add_name)] = add.get();
-  buttons_[std::string(spec.remove_name)] = remove.get();
+  lists_[std::string(column.list_name)] = list_box.get();
+  entries_[std::string(column.entry_name)] = text.get();
+  buttons_[std::string(column.add_name)] = add.get();
+  buttons_[std::string(column.remove_name)] = remove.get();
   Gtk::Widget& top = *frame;
   owned_.push_back(std::move(list_box));
   owned_.push_back(std::move(scroller));

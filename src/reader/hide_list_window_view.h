@@ -25,7 +25,7 @@ class HideListWindowView : public Gtk::Window {
   HideListWindow& form() { return *form_; }
 
   // One list column's widget names and captions.
-  struct ColumnSpec;
+  struct ColumnLayout;
 
   // The widgets, by the names the program gives them; tests reach them here.
   Gtk::Button& button(std::string_view name);
@@ -36,7 +36,7 @@ class HideListWindowView : public Gtk::Window {
  private:
   // Runs a step through the gate, unless the window has gone by the time it is due.
   void Post(std::function<void(HideListWindow&)> step);
-  Gtk::Widget& Column(const ColumnSpec& spec);
+  Gtk::Widget& Column(const ColumnLayout& column);
 
   platform::EventGate& gate_;
   Gtk::Box outer_{Gtk::Orientation::VERTICAL};
