@@ -57,15 +57,6 @@ Gdk::Rectangle WorkArea() {
 
 std::string FormMainView::DataDir() { return FindDataDir(DataDirHere()).dir; }
 
-void FormMainView::WarmWebProcess() {
-  // Once the start-up pages are in, not to slow them down.
-  if (warmer_ || !wb1_loaded_ || !wb2_loaded_) return;
-  const std::string site = wb1_->LocationURL();
-  if (!site.starts_with("http")) return;
-  warmer_ = std::make_unique<platform::gtk::WebProcessWarmer>(
-      *wb1_, site, DataDir() + "/nobaru.css");
-}
-
 FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
                            platform::gtk::DesktopServices& services,
                            std::function<void()> show_settei, std::function<void()> show_chat)
@@ -185,14 +176,8 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
     }
     form_->WB1_NavigateComplete2(url);
     form_->PaneArrived();
-    wb1_loaded_ = true;
-    WarmWebProcess();
   });
-  wb2_->NavigateComplete2.connect([this](const std::string&) {
-    form_->PaneArrived();
-    wb2_loaded_ = true;
-    WarmWebProcess();
-  });
+  wb2_->NavigateComplete2.connect([this](const std::string&) { form_->PaneArrived(); });
   wb1_->LoadWaiting.connect(sigc::mem_fun(*form_, &FormMain::WB1_LoadWaiting));
   wb2_->LoadWaiting.connect(sigc::mem_fun(*form_, &FormMain::WB2_LoadWaiting));
   wb2_->FormTyped.connect(sigc::mem_fun(*form_, &FormMain::WB2_FormTyped));

@@ -17,7 +17,6 @@
 #include "platform/gtk/glib_timer.h"
 #include "platform/gtk/gtk_controls.h"
 #include "platform/gtk/pane_context_menu.h"
-#include "platform/gtk/web_process_warmer.h"
 #include "platform/gtk/webkit_pane.h"
 #include "platform/gtk/webkit_session.h"
 #include "reader/hide_list_window_view.h"
@@ -78,8 +77,6 @@ class FormMainView : public Gtk::ApplicationWindow {
   void ShowHideListWindow();
 
  private:
-  // Has WebKit ready the web process the first list and comment form need.
-  void WarmWebProcess();
   void Build();
   void Place(Gtk::Widget& widget, const TwipRect& rect, Stretch stretch = Stretch::Keep);
   // Moves every control to its rectangle for the window's present size.
@@ -140,8 +137,6 @@ class FormMainView : public Gtk::ApplicationWindow {
 
   std::unique_ptr<platform::gtk::WebKitSession> web_session_;  // outlives the panes
   std::unique_ptr<platform::gtk::WebKitPane> wb1_, wb2_;
-  std::unique_ptr<platform::gtk::WebProcessWarmer> warmer_;  // goes before the panes
-  bool wb1_loaded_ = false, wb2_loaded_ = false;
   std::unique_ptr<platform::gtk::GlibTimer> Timer1_, timUpdate_;
 
   // Adapters the logic talks to.
