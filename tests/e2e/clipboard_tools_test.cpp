@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
+#include <webkit/webkit.h>
 
 #include <filesystem>
 #include <memory>
@@ -171,6 +172,76 @@ TEST_F(ClipboardTools, OtherProgramsReadWhatTheToolsPutOnTheClipboard) {
       EXPECT_EQ(ReadByOtherProgram(), "\r>>他のプログラムから " + std::to_string(round))
           << "round " << round << ", read " << read;
   }
+}
+
+// What a reader copied in another program goes into the comment box by a paste and reaches
+// the board; the tools' clipboard still answers other programs after it, and the lower pane
+// takes a second paste after the post.
+TEST_F(ClipboardTools, APasteFromAnotherProgramIntoTheCommentBoxIsPosted) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!GDK_IS_X11_DISPLAY(display)) GTEST_SKIP() << "needs an X11 display";
+  gchar* xclip = g_find_program_in_path("xclip");
+  ASSERT_NE(xclip, nullptr) << "xclip is needed (make installs it)";
+  g_free(xclip);
+
+  const std::string number = FindOnPage("kunedo/", R"(\.\./kunedo/(\d{6})_\d+\.html)");
+  ASSERT_EQ(number.size(), 6u);
+  view_->entry("textMSGNo").set_text(number);
+  wb1_loads_.clear();
+  wb2_loads_.clear();
+  Click("cmdShowSled");
+  const std::string form = FileUri(dir_ + "comment.htm");
+  ASSERT_TRUE(WaitUntil([&] { return MainWindowFixture::Shown(view_->wb2(), wb2_loads_, form); }, kLoad))
+      << Text("textURL");
+  const std::string thread = view_->wb1().LocationURL();
+
+  // Keyboard focus on the window as a window manager would give it: a paste goes to the
+  // focused page.
+  Display* x = gdk_x11_display_get_xdisplay(display);
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(view_->gobj()));
+  XSetInputFocus(x, gdk_x11_surface_get_xid(surface), RevertToParent, CurrentTime);
+  XSync(x, False);
+  auto& wb2 = view_->wb2();
+  WebKitWebView* lower = WEBKIT_WEB_VIEW(wb2.Widget().gobj());
+  const auto paste = [&](const std::string& expected) {
+    wb2.Widget().grab_focus();
+    Evaluate(wb2, "const box = document.querySelector('textarea[name=msg]');"
+                  "box.value = ''; box.focus(); ''");
+    webkit_web_view_execute_editing_command(lower, WEBKIT_EDITING_COMMAND_PASTE);
+    return WaitUntil(
+        [&] {
+          return Evaluate(wb2, "document.querySelector('textarea[name=msg]').value") == expected;
+        },
+        5s);
+  };
+
+  Click("cmdCopyUrl");
+  EXPECT_EQ(ReadByOtherProgram(), thread);
+  OtherProgramCopies("よそで書いた一文");
+  ASSERT_TRUE(paste("よそで書いた一文"))
+      << Evaluate(wb2, "document.querySelector('textarea[name=msg]').value");
+  Click("cmdCopyUrl");
+  EXPECT_EQ(ReadByOtherProgram(), thread) << "the clipboard answers after the paste";
+
+  board_->Control("/control/requests?clear=1");
+  wb2_loads_.clear();
+  Evaluate(wb2, "document.querySelector('input[type=submit]').click(); ''");
+  ASSERT_TRUE(WaitUntil([&] { return board_->Requests().find("POST /program/comment.php3") !=
+                                     std::string::npos; },
+                        kLoad));
+  const std::string after = thread.substr(0, thread.rfind('_') + 1);
+  ASSERT_TRUE(WaitUntil(
+      [&] { return view_->wb1().LocationURL().rfind(after, 0) == 0 &&
+                   view_->wb1().LocationURL() != thread &&
+                   MainWindowFixture::Shown(view_->wb2(), wb2_loads_, form); },
+      kLoad))
+      << view_->wb1().LocationURL();
+  const std::string page = Evaluate(view_->wb1(), "document.body.innerText");
+  EXPECT_NE(page.find("よそで書いた一文"), std::string::npos);
+
+  // The lower pane is not frozen: another program's text pastes into the fresh form.
+  OtherProgramCopies("もう一度よそから");
+  EXPECT_TRUE(paste("もう一度よそから"));
 }
 
 // Another client owns the clipboard and never answers: the quote gives up, leaves the
