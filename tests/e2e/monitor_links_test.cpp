@@ -9,6 +9,7 @@
 #include <regex>
 #include <string>
 
+#include "core/cp932.h"
 #include "core/text_file.h"
 #include "main_window/form_main_view.h"
 #include "main_window_fixture.h"
@@ -134,6 +135,46 @@ TEST_F(MonitorWindow, TheCameraLabelFollowsTheShowsCamera) {
   PollCamera();
   EXPECT_EQ(view_->Label5().BackColor(), kGrey);
   EXPECT_EQ(view_->label("Label5").get_text(), "ぴよけらライブカム");
+}
+
+// The companion sites are served by the board's own process here, as the camera
+// directory may share a server with the board: while it is stopped the check fails and
+// says when; the directory answering again changes nothing until the next minute's check
+// reads it.
+class CameraDownTime : public MonitorWindow {
+ protected:
+  void BeforeWindow() override {
+    MonitorWindow::BeforeWindow();
+    port_ = std::to_string(nobaru::testing::ClosedLoopbackPort());
+    own_ = std::make_unique<nobaru::testing::BoardProcess>(std::vector<std::string>{"--port", port_});
+    endpoints_.LiveCamDirectoryUrl = BoardEndpoints(*own_).LiveCamDirectoryUrl;
+  }
+  std::string Tip() { return view_->label("Label5").get_tooltip_text(); }
+
+  std::string port_;
+  std::unique_ptr<nobaru::testing::BoardProcess> own_;
+};
+
+TEST_F(CameraDownTime, ACheckWhileTheSitesAreDownSaysSoUntilTheNextCheckReadsThem) {
+  PollCamera();
+  EXPECT_NE(Tip().find("に確かめました"), std::string::npos) << Tip();
+
+  own_->Stop();
+  view_->entry("textURL").set_text("");
+  PollCamera();
+  EXPECT_EQ(view_->Label5().BackColor(), kGrey);
+  EXPECT_NE(Tip().find("にライブカメラの一覧を読めませんでした"), std::string::npos) << Tip();
+  EXPECT_EQ(Text("textURL"), "ぴよけらライブカムの状態を確かめられませんでした");
+
+  // Back on the same ports: the directory answers, the label still tells the last check.
+  own_ = std::make_unique<nobaru::testing::BoardProcess>(std::vector<std::string>{"--port", port_});
+  ASSERT_EQ(BoardEndpoints(*own_).LiveCamDirectoryUrl, endpoints_.LiveCamDirectoryUrl);
+  EXPECT_NE(Cp932ToUtf8(own_->Send("GET", endpoints_.LiveCamDirectoryUrl)).find("ライブカメラ一覧"),
+            std::string::npos);
+  EXPECT_NE(Tip().find("読めませんでした"), std::string::npos) << Tip();
+
+  PollCamera();
+  EXPECT_NE(Tip().find("に確かめました"), std::string::npos) << Tip();
 }
 
 TEST_F(MonitorWindow, AHangingBoardDoesNotHoldAClick) {
