@@ -218,7 +218,10 @@ class FormMain {
   void ShowDrafts();
 
   // A thread page has arrived in WB1: ask its script for the comments.
-  void ReaderArrival(const std::string& url, bool read_before, const std::string& previous_count);
+  // Asks the page for its comments; a notice for the status line when the full count of
+  // the thread could not be kept.
+  std::string ReaderArrival(const std::string& url, bool read_before,
+                            const std::string& previous_count, int shown_count);
   void ReaderComments(const reader::JsonValue& message, const std::string& message_json);
   void ReaderHideWord(const std::string& selected);
   void ReaderHideListChanged();
@@ -236,6 +239,7 @@ class FormMain {
   std::array<unsigned, kRoomCount> indicator_put_out_{};
   // A failing poll is said once on the status line until it succeeds again.
   bool monitor_failing_ = false, update_log_failing_ = false, livecam_failing_ = false;
+  bool read_counts_failing_ = false;
   // Set when "nobaru.ini" was there but could not be read: what it holds is unknown, so
   // this run never writes over it.
   std::string unreadable_settings_;

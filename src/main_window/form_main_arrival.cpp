@@ -112,7 +112,11 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
   }
 
   // The page's script finds its comments meanwhile; they are applied after this handler.
-  if (on_board) TryStep([&] { ReaderArrival(address, visit.read_before, visit.previous_count); });
+  if (on_board) TryStep([&] {
+    const std::string notice =
+        ReaderArrival(address, visit.read_before, visit.previous_count, thread.shown_count);
+    if (!notice.empty()) notices.push_back(notice);
+  });
 
   // 5. Second pane and status line.
   std::string title;

@@ -10,6 +10,7 @@
 #include "main_window/form_main.h"
 #include "reader/json.h"
 #include "reader/own_comments.h"
+#include "reader/read_counts.h"
 #include "reader/thread_decisions.h"
 
 namespace nobaru::main_window {
@@ -19,13 +20,7 @@ namespace {
 constexpr const char* kCommentBoard = "program/comment.php3";
 constexpr const char* kOwnUnreadable = "自分の書き込みの記録を読めませんでした";
 constexpr const char* kOwnUnwritable = "自分の書き込みを記録できませんでした";
-
-bool SixDigits(const std::string& text) {
-  if (text.size() != 6) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
+constexpr const char* kReadCountsFailing = "どこまで読んだかを read_counts.txt に記録できませんでした";
 
 int IntOf(const reader::JsonValue* value, int fallback = 0) {
   if (!value) return fallback;
@@ -50,7 +45,7 @@ bool ReplacesMarks(const PageVisit& visit) {
 std::optional<std::string> PostedThreadPage(const std::vector<std::string>& links,
                                             const std::string& board_base_url,
                                             const std::string& thread) {
-  if (!SixDigits(thread)) return std::nullopt;
+  if (!board::IsThreadNumber(thread)) return std::nullopt;
   for (const std::string& link : links) {
     if (!link.starts_with(board_base_url)) continue;
     if (link.find('#') != std::string::npos || link.find('?') != std::string::npos) continue;
@@ -77,25 +72,40 @@ reader::HideListStore& FormMain::HideList() {
   return *hide_list_;
 }
 
-void FormMain::ReaderArrival(const std::string& url, bool read_before,
-                             const std::string& previous_count) {
+std::string FormMain::ReaderArrival(const std::string& url, bool read_before,
+                                   const std::string& previous_count, int shown_count) {
   reader_ = ReaderPage{};
   reader_.url = url;
   reader_.room = para0;
   reader_.thread = bbs_number;
   reader_.read.read_before = read_before;
-  int count = 0;
+  int logged = 0;
   for (char c : previous_count) {
     if (c < '0' || c > '9') break;
-    count = count * 10 + (c - '0');
+    logged = logged * 10 + (c - '0');
   }
-  reader_.read.read_count = count;
+  // The read log keeps two digits of a count past 99: the full one is kept beside it.
+  std::optional<int> remembered;
+  std::string notice;
+  if (!Path_Name.empty() && board::IsThreadNumber(bbs_number) && FindRoom(para0) >= 0) {
+    const std::string path = Path_Name + reader::kReadCountsFileName;
+    try {
+      remembered = reader::LoadReadCount(path, para0, bbs_number);
+      reader::RecordReadCount(path, para0, bbs_number, shown_count);
+      read_counts_failing_ = false;
+    } catch (const Failure&) {
+      if (!read_counts_failing_) notice = kReadCountsFailing;
+      read_counts_failing_ = true;
+    }
+  }
+  reader_.read.read_count = read_before ? reader::ReadUpTo(remembered, logged) : logged;
   if (posted_ && posted_->thread == bbs_number && posted_->room == para0) {
     reader_.open_at = posted_->number;
     reader_.status_note = "書き込みました（" + std::to_string(posted_->number) + " 件目）";
   }
   posted_.reset();
   c_.WB1.CallPageFunction(url, "comments", "null");
+  return notice;
 }
 
 void FormMain::WB1_PageMessage(const std::string& message_json) {
@@ -141,7 +151,7 @@ void FormMain::ReaderComments(const reader::JsonValue& message, const std::strin
   reader_.comments_json = message_json;
 
   std::vector<int> own;
-  if (!Path_Name.empty() && SixDigits(reader_.thread)) {
+  if (!Path_Name.empty() && board::IsThreadNumber(reader_.thread)) {
     try {
       own = reader::LoadOwnComments(Path_Name + reader::kOwnCommentsFileName, reader_.room,
                                     reader_.thread);

@@ -74,17 +74,17 @@ std::vector<std::string> OwnThreadsLines(const std::vector<OwnThread>& threads) 
   return lines;
 }
 
-std::vector<int> LoadOwnComments(const std::string& path, std::string_view room,
-                                 std::string_view thread) {
+std::vector<int> LoadThreadNumbers(const std::string& path, std::string_view room,
+                                   std::string_view thread) {
   for (const OwnThread& t : Load(path))
     if (t.room == room && t.thread == thread) return t.numbers;
   return {};
 }
 
-void AddOwnComment(const std::string& path, std::string_view room, std::string_view thread,
-                   int number) {
-  if (!IsKey(room) || !IsKey(thread) || number <= 0)
-    throw Failure("not a comment of a thread: " + std::string(room) + "," + std::string(thread));
+void ChangeThreadNumbers(const std::string& path, std::string_view room, std::string_view thread,
+                         const std::function<void(std::vector<int>&)>& change, std::size_t keep) {
+  if (!IsKey(room) || !IsKey(thread))
+    throw Failure("not a thread: " + std::string(room) + "," + std::string(thread));
   std::vector<OwnThread> threads = Load(path);
   OwnThread mine{std::string(room), std::string(thread), {}};
   const auto it = std::find_if(threads.begin(), threads.end(), [&](const OwnThread& t) {
@@ -94,12 +94,28 @@ void AddOwnComment(const std::string& path, std::string_view room, std::string_v
     mine = std::move(*it);
     threads.erase(it);
   }
-  if (!std::binary_search(mine.numbers.begin(), mine.numbers.end(), number))
-    mine.numbers.insert(std::upper_bound(mine.numbers.begin(), mine.numbers.end(), number), number);
-  threads.push_back(std::move(mine));
-  if (threads.size() > kOwnCommentsThreads)
-    threads.erase(threads.begin(), threads.end() - static_cast<std::ptrdiff_t>(kOwnCommentsThreads));
+  change(mine.numbers);
+  std::erase_if(mine.numbers, [](int n) { return n <= 0; });
+  std::sort(mine.numbers.begin(), mine.numbers.end());
+  mine.numbers.erase(std::unique(mine.numbers.begin(), mine.numbers.end()), mine.numbers.end());
+  if (!mine.numbers.empty()) threads.push_back(std::move(mine));
+  if (threads.size() > keep)
+    threads.erase(threads.begin(), threads.end() - static_cast<std::ptrdiff_t>(keep));
   WriteTextLines(path, OwnThreadsLines(threads), Unmappable::Question);
+}
+
+std::vector<int> LoadOwnComments(const std::string& path, std::string_view room,
+                                 std::string_view thread) {
+  return LoadThreadNumbers(path, room, thread);
+}
+
+void AddOwnComment(const std::string& path, std::string_view room, std::string_view thread,
+                   int number) {
+  if (number <= 0)
+    throw Failure("not a comment of a thread: " + std::string(room) + "," + std::string(thread));
+  ChangeThreadNumbers(
+      path, room, thread, [number](std::vector<int>& numbers) { numbers.push_back(number); },
+      kOwnCommentsThreads);
 }
 
 }  // namespace nobaru::reader

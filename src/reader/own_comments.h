@@ -3,6 +3,8 @@
 // The numbers of the comments the reader posted, per thread, kept in "own_comments.txt"
 // in the program folder: CP932, CR LF, one thread a line, "room,thread,n,n,…".
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +30,18 @@ std::vector<std::string> OwnThreadsLines(const std::vector<OwnThread>& threads);
 // when it is there but cannot be read.
 std::vector<int> LoadOwnComments(const std::string& path, std::string_view room,
                                  std::string_view thread);
+
+// The numbers kept for one thread in a file of such lines; none when the file is missing.
+// Throws Failure when it is there but cannot be read.
+std::vector<int> LoadThreadNumbers(const std::string& path, std::string_view room,
+                                   std::string_view thread);
+
+// Lets `change` edit one thread's numbers (kept ascending, each once, all above 0); the
+// thread moves to the end of the file, or leaves it when no number is left, and only the
+// last `keep` threads stay. Throws Failure, and leaves the file as it was, when it cannot
+// be read or written, or `room` or `thread` could not stand in such a line.
+void ChangeThreadNumbers(const std::string& path, std::string_view room, std::string_view thread,
+                         const std::function<void(std::vector<int>&)>& change, std::size_t keep);
 
 // Records comment `number` as the reader's; the thread moves to the end of the file.
 // Throws Failure, and leaves the file as it was, when it cannot be read or written.

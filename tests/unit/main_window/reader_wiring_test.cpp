@@ -110,6 +110,33 @@ TEST_F(ReaderWiringForm, AThreadReadBeforeOpensAtTheFirstUnreadAndSaysHowManyAre
   EXPECT_EQ(textURL.text, "新着 18 件　春の話");
 }
 
+// The read log keeps "12" for a thread read up to 123: the full count kept beside it says
+// where to go on, as long as the log's figure is what that count leaves there.
+TEST_F(ReaderWiringForm, AThreadPast99CommentsOpensAfterTheFullCountReadBefore) {
+  const std::string first = "http://board.test/kunedo/012345_123.html";
+  const std::string later = "http://board.test/kunedo/012345_130.html";
+  const auto open_at = [&](const std::string& url) {
+    WB1.calls.clear();
+    WB1.Navigate(url);
+    form->WB1_NavigateComplete2(url);
+    form->WB1_PageMessage(Comments(130, false, url));
+    const reader::JsonValue args = reader::ParseJson(WB1.calls.back().argument).value_or(reader::JsonValue());
+    const reader::JsonValue* open = args.Find("decisions") ? args.Find("decisions")->Find("open") : nullptr;
+    return open ? static_cast<int>(open->Find("no")->AsNumber()) : 0;
+  };
+  open_at(first);
+  EXPECT_EQ(ReadTextLines(Folder() + "log/kunedo.log")[0], "012345,12");
+  EXPECT_EQ(ReadTextLines(Folder() + "read_counts.txt"), std::vector<std::string>{"kunedo,012345,123"});
+
+  EXPECT_EQ(open_at(later), 124);
+  EXPECT_EQ(textURL.text.rfind("新着 7 件", 0), 0u) << textURL.text;
+  EXPECT_EQ(txtLastCommentNo.text, "12");  // the read log's own figure, as it always was
+
+  // Kept by a run that did not write the full count, the log's figure stands.
+  std::ofstream(Folder() + "read_counts.txt", std::ios::binary) << "kunedo,012345,99\r\n";
+  EXPECT_EQ(open_at(later), 14);
+}
+
 TEST_F(ReaderWiringForm, APageComeBackToKeepsItsPlaceAndMarksButFollowsTheHiddenList) {
   std::ofstream(Folder() + "hidden.txt", std::ios::binary) << "word:" << Utf8ToCp932("ひみつ") << "\r\n";
   Arrive(12);

@@ -1,0 +1,33 @@
+#include "reader/read_counts.h"
+
+#include <vector>
+
+#include "reader/own_comments.h"
+
+namespace nobaru::reader {
+
+int LoggedCount(int full) {
+  while (full > 99) full /= 10;
+  return full;
+}
+
+int ReadUpTo(std::optional<int> remembered, int logged) {
+  if (remembered && LoggedCount(*remembered) == logged) return *remembered;
+  return logged;
+}
+
+std::optional<int> LoadReadCount(const std::string& path, std::string_view room,
+                                 std::string_view thread) {
+  const std::vector<int> numbers = LoadThreadNumbers(path, room, thread);
+  if (numbers.empty()) return std::nullopt;
+  return numbers.back();
+}
+
+void RecordReadCount(const std::string& path, std::string_view room, std::string_view thread,
+                     int count) {
+  ChangeThreadNumbers(
+      path, room, thread,
+      [count](std::vector<int>& numbers) { numbers.assign(1, count); }, kReadCountsThreads);
+}
+
+}  // namespace nobaru::reader
