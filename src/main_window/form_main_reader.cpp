@@ -104,6 +104,7 @@ std::string FormMain::ReaderArrival(const std::string& url, bool read_before,
     reader_.status_note = "書き込みました（" + std::to_string(posted_->number) + " 件目）";
   }
   posted_.reset();
+  if (trace::On()) trace::Mark("reader-ask", url);
   c_.WB1.CallPageFunction(url, "comments", "null");
   return notice;
 }
@@ -127,12 +128,23 @@ void FormMain::WB1_PageMessage(const std::string& message_json) {
     return;
   }
   if (kind == "applied") {
-    if (trace::On()) trace::Mark("reader-jumped", url ? url->AsString() : "");
+    if (trace::On()) {
+      const reader::JsonValue* ms = message->Find("ms");
+      trace::Mark("reader-jumped", (url ? url->AsString() : "") + " script " +
+                                       std::to_string(ms ? static_cast<int>(ms->AsNumber()) : -1) +
+                                       " ms");
+    }
     return;
   }
   // The rest answer for the page last arrived; an answer for one gone since is dropped.
   if (!url || url->AsString() != reader_.url || reader_.url.empty()) return;
   if (kind == "comments") {
+    if (trace::On()) {
+      const reader::JsonValue* ms = message->Find("ms");
+      trace::Mark("reader-comments", std::to_string(message_json.size()) + " bytes, script " +
+                                         std::to_string(ms ? static_cast<int>(ms->AsNumber()) : -1) +
+                                         " ms");
+    }
     ReaderComments(*message, message_json);
   } else if (kind == "selection") {
     const reader::JsonValue* text = message->Find("text");
@@ -171,6 +183,7 @@ void FormMain::ReaderComments(const reader::JsonValue& message, const std::strin
   // The decisions are JSON the reader module wrote; they go in whole.
   std::string argument = args.Text();
   argument.insert(argument.size() - 1, ",\"decisions\":" + reader::DecisionsJson(decisions));
+  if (trace::On()) trace::Mark("reader-apply", std::to_string(argument.size()));
   c_.WB1.CallPageFunction(reader_.url, "apply", argument);
 
   // Ahead of what the arrival put on the status line (the page's title).
