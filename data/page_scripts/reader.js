@@ -217,34 +217,6 @@
     return Extent(comment.start, comment.end, comment.stopAt);
   }
 
-  // ---- style -------------------------------------------------------------------------
-  function EnsureStyle() {
-    if (document.getElementById('nobaru-reader-style')) return;
-    const style = document.createElement('style');
-    style.id = 'nobaru-reader-style';
-    style.setAttribute(UI, '');
-    style.textContent = [
-      '[data-nobaru-folded] { display: none !important; }',
-      '[data-nobaru-anchor] { color: #1a5fb4; text-decoration: underline dotted; cursor: pointer; }',
-      '[data-nobaru-mark] { display: inline-block; margin-right: .4em; padding: 0 .3em;',
-      '  border-radius: .25em; font-size: 75%; font-weight: bold; vertical-align: middle; }',
-      '[data-nobaru-mark="new"] { color: #b34700; border: 1px solid #e0a060; background: #fff6e8; }',
-      '[data-nobaru-mark="own"] { color: #26712b; border: 1px solid #8cc590; background: #eefaef; }',
-      '[data-nobaru-replies] { margin-left: .6em; font-size: 80%; color: #1a5fb4; cursor: pointer;',
-      '  text-decoration: underline dotted; }',
-      '[data-nobaru-caption] { color: #777; font-size: 90%; cursor: pointer; margin: .3em 0; }',
-      '[data-nobaru-caption]:hover { text-decoration: underline; }',
-      '[data-nobaru-popup] { position: absolute; z-index: 2147483000; max-width: min(46em, 80vw);',
-      '  max-height: 60vh; overflow: auto; padding: .3em .6em; background: #fffff0; color: #222;',
-      '  border: 1px solid #999; box-shadow: 2px 3px 8px rgba(0,0,0,.3); font-size: 95%;',
-      '  text-align: left; }',
-      '[data-nobaru-popup] [data-nobaru-folded] { display: revert !important; }',
-      '[data-nobaru-popup] > [data-nobaru-item] + [data-nobaru-item] { border-top: 1px dashed #bbb; }',
-      '[data-nobaru-missing] { color: #777; }',
-    ].join('\n');
-    (document.head || document.documentElement).appendChild(style);
-  }
-
   function Ui(tag, attrs, text) {
     const e = document.createElement(tag);
     e.setAttribute(UI, '');
@@ -585,7 +557,6 @@
     if (location.href !== address || !state.collected) return;
     const t0 = performance.now();
     const d = args.decisions || {};
-    EnsureStyle();
     Listen();
     // What moves comments up or down comes first, then the page goes where the reader left
     // off; the marks follow once that is on the screen.

@@ -20,7 +20,8 @@ namespace {
 constexpr const char* kCommentBoard = "program/comment.php3";
 constexpr const char* kOwnUnreadable = "自分の書き込みの記録を読めませんでした";
 constexpr const char* kOwnUnwritable = "自分の書き込みを記録できませんでした";
-constexpr const char* kReadCountsFailing = "どこまで読んだかを read_counts.txt に記録できませんでした";
+constexpr const char* kReadCountsFailing =
+    "どこまで読んだかを read_counts.txt に記録できませんでした";
 
 int IntOf(const reader::JsonValue* value, int fallback = 0) {
   if (!value) return fallback;
@@ -73,7 +74,7 @@ reader::HideListStore& FormMain::HideList() {
 }
 
 std::string FormMain::ReaderArrival(const std::string& url, bool read_before,
-                                   const std::string& previous_count, int shown_count) {
+                                    const std::string& previous_count, int shown_count) {
   reader_ = ReaderPage{};
   reader_.url = url;
   reader_.room = para0;
@@ -141,9 +142,9 @@ void FormMain::WB1_PageMessage(const std::string& message_json) {
   if (kind == "comments") {
     if (trace::On()) {
       const reader::JsonValue* ms = message->Find("ms");
-      trace::Mark("reader-comments", std::to_string(message_json.size()) + " bytes, script " +
-                                         std::to_string(ms ? static_cast<int>(ms->AsNumber()) : -1) +
-                                         " ms");
+      trace::Mark("reader-comments",
+                  std::to_string(message_json.size()) + " bytes, script " +
+                      std::to_string(ms ? static_cast<int>(ms->AsNumber()) : -1) + " ms");
     }
     ReaderComments(*message, message_json);
   } else if (kind == "selection") {
@@ -249,8 +250,8 @@ void FormMain::WB2_PageMessage(const std::string& message_json) {
   const int number = board::ParseThreadAddress(*page).shown_count;
   if (!Path_Name.empty()) {
     try {
-      reader::AddOwnComment(Path_Name + reader::kOwnCommentsFileName, posting.room,
-                            posting.thread, number);
+      reader::AddOwnComment(Path_Name + reader::kOwnCommentsFileName, posting.room, posting.thread,
+                            number);
     } catch (const Failure&) {
       c_.textURL.SetText(kOwnUnwritable);
     }

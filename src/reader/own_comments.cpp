@@ -23,8 +23,8 @@ std::vector<std::string_view> SplitCommas(std::string_view line) {
 
 bool IsKey(std::string_view field) {
   return !field.empty() && std::all_of(field.begin(), field.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
   });
 }
 
@@ -58,7 +58,8 @@ std::vector<OwnThread> OwnThreadsFromLines(const std::vector<std::string>& lines
     t.numbers.erase(std::unique(t.numbers.begin(), t.numbers.end()), t.numbers.end());
     if (t.numbers.empty()) continue;
     // A thread written twice keeps its later line.
-    std::erase_if(threads, [&](const OwnThread& o) { return o.room == t.room && o.thread == t.thread; });
+    std::erase_if(threads,
+                  [&](const OwnThread& o) { return o.room == t.room && o.thread == t.thread; });
     threads.push_back(std::move(t));
   }
   return threads;

@@ -16,8 +16,8 @@ inline constexpr const char* kOwnCommentsFileName = "own_comments.txt";
 inline constexpr std::size_t kOwnCommentsThreads = 500;
 
 struct OwnThread {
-  std::string room;    // the room's key, "pelo"
-  std::string thread;  // the six-digit thread number
+  std::string room;          // the room's key, "pelo"
+  std::string thread;        // the six-digit thread number
   std::vector<int> numbers;  // ascending, each once
   bool operator==(const OwnThread&) const = default;
 };

@@ -26,8 +26,8 @@ std::optional<int> LoadReadCount(const std::string& path, std::string_view room,
 void RecordReadCount(const std::string& path, std::string_view room, std::string_view thread,
                      int count) {
   ChangeThreadNumbers(
-      path, room, thread,
-      [count](std::vector<int>& numbers) { numbers.assign(1, count); }, kReadCountsThreads);
+      path, room, thread, [count](std::vector<int>& numbers) { numbers.assign(1, count); },
+      kReadCountsThreads);
 }
 
 }  // namespace nobaru::reader

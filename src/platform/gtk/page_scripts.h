@@ -12,4 +12,8 @@ struct PageScript {
 };
 const std::vector<PageScript>& PageScripts();
 
+// Another file of data/page_scripts/ built in (a style sheet, a script of another world);
+// nullptr for a name that is not.
+const char* PageFile(const char* name);
+
 }  // namespace nobaru::platform::gtk

@@ -6,51 +6,14 @@
 #include <iostream>
 #include <memory>
 
+#include "platform/gtk/page_scripts.h"
+
 namespace nobaru::platform::gtk {
 
 namespace {
 
 constexpr char kWorld[] = "nobaru-forms";
 constexpr char kChannel[] = "nobaruForm";
-
-// Finds the form by its fields, as the client writes it; any other page is left alone.
-constexpr char kWatchScript[] = R"js(
-(() => {
-  const box = document.querySelector('form textarea[name="msg"]');
-  const form = box && box.form;
-  if (!form || !form.elements.room_name || !form.elements.num) return;
-  const channel = window.webkit.messageHandlers.nobaruForm;
-  let timer = 0;
-  const tell = (sending) => {
-    clearTimeout(timer);
-    timer = 0;
-    channel.postMessage({room: String(form.elements.room_name.value),
-                         thread: String(form.elements.num.value),
-                         text: String(box.value), sending});
-  };
-  box.addEventListener('input', () => {
-    clearTimeout(timer);
-    timer = setTimeout(() => tell(false), 400);
-  });
-  form.addEventListener('submit', () => tell(true), true);
-  form.addEventListener('reset', () => setTimeout(() => tell(false), 0));
-  window.addEventListener('pagehide', () => { if (timer) tell(false); });
-})();
-)js";
-
-constexpr char kFillScript[] = R"js(
-if (location.href !== page) return 0;
-const box = document.querySelector('form textarea[name="msg"]');
-const form = box && box.form;
-if (!form || !form.elements.room_name || !form.elements.num || box.value !== '') return 0;
-for (const d of JSON.parse(drafts)) {
-  if (d[0] === form.elements.room_name.value && d[1] === form.elements.num.value) {
-    box.value = d[2];
-    return 1;
-  }
-}
-return 0;
-)js";
 
 std::string Property(JSCValue* object, const char* name) {
   JSCValue* value = jsc_value_object_get_property(object, name);
@@ -92,16 +55,18 @@ unsigned long WatchCommentForms(WebKitWebView* view, std::function<void(const Fo
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
   auto* handler = new std::function<void(const FormText&)>(std::move(typed));
   const gulong watch = g_signal_connect_data(
-      manager, (std::string("script-message-received::") + kChannel).c_str(),
-      G_CALLBACK(&Received), handler,
-      [](gpointer data, GClosure*) { delete static_cast<std::function<void(const FormText&)>*>(data); },
+      manager, (std::string("script-message-received::") + kChannel).c_str(), G_CALLBACK(&Received),
+      handler,
+      [](gpointer data, GClosure*) {
+        delete static_cast<std::function<void(const FormText&)>*>(data);
+      },
       GConnectFlags{});
   webkit_user_content_manager_register_script_message_handler(manager, kChannel, kWorld);
   // Only the client's own local pages carry its form.
   static const gchar* const kLocalPages[] = {"file:///*", nullptr};
   WebKitUserScript* script = webkit_user_script_new_for_world(
-      kWatchScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END,
-      kWorld, kLocalPages, nullptr);
+      PageFile("comment_form_watch.js"), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, kWorld, kLocalPages, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
   return watch;
@@ -111,13 +76,12 @@ void StopWatchingCommentForms(WebKitWebView* view, unsigned long watch) {
   g_signal_handler_disconnect(webkit_web_view_get_user_content_manager(view), watch);
 }
 
-void FillCommentForm(WebKitWebView* view, const std::string& page,
-                     const std::string& drafts_json) {
+void FillCommentForm(WebKitWebView* view, const std::string& page, const std::string& drafts_json) {
   GVariantDict arguments;
   g_variant_dict_init(&arguments, nullptr);
   g_variant_dict_insert(&arguments, "page", "s", page.c_str());
   g_variant_dict_insert(&arguments, "drafts", "s", drafts_json.c_str());
-  webkit_web_view_call_async_javascript_function(view, kFillScript, -1,
+  webkit_web_view_call_async_javascript_function(view, PageFile("comment_form_fill.js"), -1,
                                                  g_variant_dict_end(&arguments), kWorld, nullptr,
                                                  nullptr, &Filled, nullptr);
 }

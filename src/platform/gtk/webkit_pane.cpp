@@ -101,8 +101,8 @@ struct PaneSignals {
     pane.UnwatchLoad();
     const std::optional<WebKitPane::Load> load = std::exchange(pane.load_, std::nullopt);
     if (load && load->posted) {
-      const bool accepted = !load->ended && !load->committed.empty() && load->status >= 200 &&
-                            load->status < 300;
+      const bool accepted =
+          !load->ended && !load->committed.empty() && load->status >= 200 && load->status < 300;
       pane.Post([accepted](WebKitPane& p) { p.PostEnded.emit(accepted); });
     }
     if (load) pane.stopped_unbegun_.reset();
@@ -133,9 +133,7 @@ struct PaneSignals {
     pane.error_page_in_view_ = load->error_page_for.has_value();
     const std::string shown = load->error_page_for.value_or(load->committed);
     if (trace::On()) trace::Mark("finished", pane.trace_name_ + " " + shown);
-    pane.Post([shown](WebKitPane& p) {
-      p.NavigateComplete2.emit(shown);
-    });
+    pane.Post([shown](WebKitPane& p) { p.NavigateComplete2.emit(shown); });
     if (!load->error_page_for && shown.starts_with("file:"))
       FillCommentForm(pane.view_, shown, pane.drafts_json_);
     pane.PostRest();
@@ -173,9 +171,7 @@ struct PaneSignals {
     const auto progress = static_cast<std::int32_t>(
         std::lround(webkit_web_view_get_estimated_load_progress(view) * 10000.0));
     pane.at_rest_ = false;
-    pane.Post([progress](WebKitPane& p) {
-      p.ProgressChange.emit(progress, 10000);
-    });
+    pane.Post([progress](WebKitPane& p) { p.ProgressChange.emit(progress, 10000); });
   }
 
   static void Title(WebKitWebView*, GParamSpec*, gpointer data) {
@@ -220,8 +216,8 @@ struct PaneSignals {
             webkit_response_policy_decision_get_request(response));
         if (pane.load_) {
           pane.load_->method = method ? method : "GET";
-          pane.load_->status =
-              webkit_uri_response_get_status_code(webkit_response_policy_decision_get_response(response));
+          pane.load_->status = webkit_uri_response_get_status_code(
+              webkit_response_policy_decision_get_response(response));
         }
       }
     }
@@ -275,6 +271,13 @@ WebKitPane::WebKitPane(EventGate& gate, WebKitNetworkSession* session) : gate_(g
     webkit_user_content_manager_add_script(content, user_script);
     webkit_user_script_unref(user_script);
   }
+  // The look of what the reader's script adds, there before the page is first laid out:
+  // a sheet added later would have the whole page styled and laid out again.
+  WebKitUserStyleSheet* sheet =
+      webkit_user_style_sheet_new(PageFile("reader.css"), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                  WEBKIT_USER_STYLE_LEVEL_AUTHOR, nullptr, nullptr);
+  webkit_user_content_manager_add_style_sheet(content, sheet);
+  webkit_user_style_sheet_unref(sheet);
   g_signal_connect(content, "script-message-received::nobaru",
                    G_CALLBACK(PaneSignals::ScriptMessage), this);
   webkit_user_content_manager_register_script_message_handler(content, "nobaru", kScriptWorld);
@@ -340,9 +343,7 @@ void WebKitPane::Post(std::function<void(WebKitPane&)> event) {
 
 void WebKitPane::PostRest() {
   at_rest_ = true;
-  Post([](WebKitPane& p) {
-    p.ProgressChange.emit(0, 0);
-  });
+  Post([](WebKitPane& p) { p.ProgressChange.emit(0, 0); });
 }
 
 void WebKitPane::ShowHtml(const std::string& path, const std::string& html) {
@@ -570,7 +571,9 @@ namespace {
 struct PageRead {
   PageRead(WebKitPane* p, GCancellable* reads, std::string url,
            std::function<void(const BrowserPane::ReceivedPage&)> d)
-      : pane(p), cancel(G_CANCELLABLE(g_object_ref(reads))), page{std::move(url), {}, {}},
+      : pane(p),
+        cancel(G_CANCELLABLE(g_object_ref(reads))),
+        page{std::move(url), {}, {}},
         done(std::move(d)) {}
   PageRead(const PageRead&) = delete;
   PageRead& operator=(const PageRead&) = delete;
@@ -608,9 +611,8 @@ struct PageReads {
       trace::Mark("page-read", read->pane->trace_name_ + " " +
                                    (read->page.bytes ? std::to_string(read->page.bytes->size())
                                                      : "none " + read->page.failure));
-    read->pane->Post([page = std::move(read->page), done = std::move(read->done)](WebKitPane&) {
-      done(page);
-    });
+    read->pane->Post(
+        [page = std::move(read->page), done = std::move(read->done)](WebKitPane&) { done(page); });
   }
 };
 

@@ -15,11 +15,9 @@ TEST(ReadCounts, TheFullCountIsUsedOnlyWhereTheLogsFigureAgrees) {
     int logged, expected;
   } cases[] = {
       {123, 12, 123},  // the log keeps two digits past 99
-      {100, 10, 100},   {1234, 12, 1234},
-      {99, 99, 99},     {7, 7, 7},
-      {123, 13, 13},  // the log was written without the full count since
-      {95, 12, 12},     {std::nullopt, 12, 12},
-      {std::nullopt, 0, 0},
+      {100, 10, 100}, {1234, 12, 1234},       {99, 99, 99},
+      {7, 7, 7},      {123, 13, 13},  // the log was written without the full count since
+      {95, 12, 12},   {std::nullopt, 12, 12}, {std::nullopt, 0, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ReadUpTo(c.remembered, c.logged), c.expected)
