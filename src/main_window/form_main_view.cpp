@@ -197,15 +197,13 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   wb1_menu_->AddProvider([this](const platform::gtk::PaneMenuContext& context,
                                 std::vector<platform::gtk::PaneMenuItem>& items) {
     if (context.selection) {
-      platform::gtk::PaneMenuItem hide{"選択した語を非表示にする"};
-      hide.separator_before = true;
-      hide.run = [this] { gate_.Post([this] { form_->ReaderHideSelection(); }); };
-      items.push_back(std::move(hide));
+      items.push_back({.label = "選択した語を非表示にする",
+                       .run = [this] { gate_.Post([this] { form_->ReaderHideSelection(); }); },
+                       .separator_before = true});
     }
-    platform::gtk::PaneMenuItem list{"非表示の設定"};
-    list.separator_before = !context.selection;
-    list.run = [this] { gate_.Post([this] { ShowHideListWindow(); }); };
-    items.push_back(std::move(list));
+    items.push_back({.label = "非表示の設定",
+                     .run = [this] { gate_.Post([this] { ShowHideListWindow(); }); },
+                     .separator_before = !context.selection});
   });
   // Clicks stay possible meanwhile (読込中止 ends the wait), so "progress", not "wait".
   platform::gtk::WaitingChanged().connect(sigc::mem_fun(*this, &FormMainView::ShowWaiting));
