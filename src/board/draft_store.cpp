@@ -6,9 +6,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "board/json_text.h"
 #include "board/thread_address.h"
 #include "core/failure.h"
+#include "core/json_quote.h"
 #include "core/text_file.h"
 #include "core/utf8.h"
 
@@ -45,8 +45,7 @@ std::string DraftStore::PathOf(const std::string& room, const std::string& threa
   return folder_ + room + "_" + thread + kSuffix;
 }
 
-void DraftStore::Save(const std::string& room, const std::string& thread,
-                      const std::string& text) {
+void DraftStore::Save(const std::string& room, const std::string& thread, const std::string& text) {
   if (text.empty()) return Remove(room, thread);
   const std::string path = PathOf(room, thread);
   EnsureDirectory(folder_);
@@ -97,11 +96,11 @@ std::string DraftsJson(const std::vector<Draft>& drafts) {
   for (const Draft& draft : drafts) {
     if (json.size() > 1) json += ',';
     json += '[';
-    AppendJsonString(json, draft.room);
+    json += JsonQuote(draft.room);
     json += ',';
-    AppendJsonString(json, draft.thread);
+    json += JsonQuote(draft.thread);
     json += ',';
-    AppendJsonString(json, draft.text);
+    json += JsonQuote(draft.text);
     json += ']';
   }
   return json + "]";

@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "board/json_text.h"
 #include "board/thread_address.h"
 #include "core/cp932.h"
+#include "core/json_quote.h"
 
 namespace nobaru::board {
 
@@ -189,11 +189,11 @@ std::string UnreadMarksJson(const std::vector<std::string>& links,
     if (marks[i].state == UnreadState::None || !done.insert(links[i]).second) continue;
     if (json.size() > 1) json += ',';
     json += '[';
-    AppendJsonString(json, links[i]);
+    json += JsonQuote(links[i]);
     json += ',';
-    AppendJsonString(json, marks[i].text);
+    json += JsonQuote(marks[i].text);
     json += ',';
-    AppendJsonString(json, StateName(marks[i].state));
+    json += JsonQuote(StateName(marks[i].state));
     json += ']';
   }
   return json + "]";

@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/json_quote.h"
+
 namespace nobaru::reader {
 
 class JsonValue {
@@ -57,11 +59,6 @@ inline constexpr int kJsonMaxDepth = 64;
 // The value of the whole text, or nothing when it is not JSON (trailing bytes, bad escapes,
 // invalid UTF-8, nesting too deep). A lone surrogate in an escape becomes U+FFFD.
 std::optional<JsonValue> ParseJson(std::string_view text);
-
-// The text as a JSON string literal with its quotes. Quotes, backslashes, control
-// characters, "<", ">", "&", U+2028 and U+2029 are escaped, so the result is also safe
-// inside a script; invalid UTF-8 becomes U+FFFD.
-std::string JsonQuote(std::string_view text);
 
 // Builds JSON text in one pass; commas and colons are placed by the writer.
 class JsonWriter {

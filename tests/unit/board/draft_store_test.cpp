@@ -80,7 +80,7 @@ TEST_F(DraftStoreTest, ADraftThatCannotBeWrittenFailsAndLeavesWhatWasThere) {
 TEST(DraftsJson, TextsTravelAsData) {
   EXPECT_EQ(DraftsJson({}), "[]");
   EXPECT_EQ(DraftsJson({{"kunedo", "012345", "a\"b\\c\n</script>"}, {"pelo", "000001", "え"}}),
-            R"([["kunedo","012345","a\"b\\c\u000a</script>"],["pelo","000001","え"]])");
+            R"([["kunedo","012345","a\"b\\c\n\u003c/script\u003e"],["pelo","000001","え"]])");
 }
 
 }  // namespace

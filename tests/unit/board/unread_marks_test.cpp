@@ -87,7 +87,7 @@ TEST(UnreadMarks, TheDataForThePaneIsEscapedJsonWithEachMarkedLinkOnce) {
   const std::vector<UnreadMark> marks{
       {UnreadState::More, "+2"}, {UnreadState::Seen, ""}, {UnreadState::More, "+2"}, {}};
   EXPECT_EQ(UnreadMarksJson(links, marks),
-            R"([["a\"b\\c\u000a","+2","more"],["plain","","seen"]])");
+            R"([["a\"b\\c\n","+2","more"],["plain","","seen"]])");
   EXPECT_EQ(UnreadMarksJson({}, {}), "[]");
 }
 
