@@ -91,7 +91,8 @@ void ChangeThreadNumbers(const std::string& path, std::string_view room, std::st
   const auto it = std::find_if(threads.begin(), threads.end(), [&](const OwnThread& t) {
     return t.room == room && t.thread == thread;
   });
-  if (it != threads.end()) {
+  const bool known = it != threads.end();
+  if (known) {
     mine = std::move(*it);
     threads.erase(it);
   }
@@ -99,6 +100,7 @@ void ChangeThreadNumbers(const std::string& path, std::string_view room, std::st
   std::erase_if(mine.numbers, [](int n) { return n <= 0; });
   std::sort(mine.numbers.begin(), mine.numbers.end());
   mine.numbers.erase(std::unique(mine.numbers.begin(), mine.numbers.end()), mine.numbers.end());
+  if (mine.numbers.empty() && !known) return;  // nothing kept, nothing to forget
   if (!mine.numbers.empty()) threads.push_back(std::move(mine));
   if (threads.size() > keep)
     threads.erase(threads.begin(), threads.end() - static_cast<std::ptrdiff_t>(keep));

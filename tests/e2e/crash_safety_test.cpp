@@ -93,6 +93,9 @@ bool EndsWith(const std::string& s, std::string_view end) {
 
 // Whether `bytes` is what one whole write of the file gives.
 bool Complete(const std::string& name, const std::string& bytes) {
+  // Lines of "room,thread,n,…", none when every thread has been forgotten.
+  if (name == "read_counts.txt" || name == "own_comments.txt")
+    return std::regex_match(bytes, std::regex("([A-Za-z0-9_-]+,[A-Za-z0-9_-]+(,[0-9]+)+\r\n)*"));
   if (!EndsWith(bytes, "\r\n")) return false;
   if (name == "nobaru.ini") return CrLfLines(bytes) == 11;
   // Width and height, then the panes' text sizes (earlier builds wrote only the size).

@@ -312,10 +312,16 @@ TEST_F(Keys, LinksAskingForANewWindowOrTheBrowserGoWhereTheyBelong) {
 
   // The board top link under the form asks for a new window: it opens in the main pane.
   wb1_loads_.clear();
+  wb2_loads_.clear();
   ClickAt(WindowPoint(view_->wb2(), "a[target=_blank]"), 1);
   EXPECT_TRUE(
       WaitUntil([&] { return Shown(view_->wb1(), wb1_loads_, endpoints_.BoardBaseUrl); }, kLoad));
   EXPECT_TRUE(to_browser.empty());
+  // No thread seen yet: the arrival sends the lower pane to its start page again; the next
+  // click goes to that page once it stands.
+  ASSERT_TRUE(WaitUntil(
+      [&] { return Shown(view_->wb2(), wb2_loads_, endpoints_.HomeSiteBaseUrl + "index2.htm"); },
+      kLoad));
 
   // A middle click asks for the browser; the pane stays where it is.
   ClickAt(WindowPoint(view_->wb2(), "a:not([target])"), 2);

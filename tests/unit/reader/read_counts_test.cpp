@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/failure.h"
 #include "core/text_file.h"
 #include "reader/scratch_folder.h"
@@ -31,6 +33,8 @@ class ReadCountsFile : public ScratchFolder {
 
 TEST_F(ReadCountsFile, OneCountPerThreadTheLatest) {
   EXPECT_EQ(LoadReadCount(path_, "pelo", "012345"), std::nullopt);
+  RecordReadCount(path_, "pelo", "012345", 0);  // a page without a count: nothing to keep
+  EXPECT_FALSE(std::filesystem::exists(path_));
   RecordReadCount(path_, "pelo", "012345", 123);
   RecordReadCount(path_, "zabe", "012345", 5);
   RecordReadCount(path_, "pelo", "012345", 130);
