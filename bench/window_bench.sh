@@ -361,3 +361,6 @@ echo "loop gap: the longest of the step):"
 round_rows "the first round, ${first_after} s after start (WebKit has started no web process for a local page yet):" _first
 round_rows "rounds back to back, each as soon as the previous one ended:" ""
 round_rows "rounds after a ${pause} s pause each:" _paced
+echo "A local page shown after a board page (the first list, every comment form) waits for a new web process:"
+echo "with its sandbox on, WebKit neither hands out the spare process it starts nor keeps a local page's process"
+echo "for the next one, and the launch runs from the window's own loop."
