@@ -80,7 +80,10 @@ TEST_F(MainWindow, ListsARoomAndOpensAThreadFromTheList) {
   EXPECT_EQ(list.find("<small>"), std::string::npos);
   EXPECT_EQ(list.find("target="), std::string::npos);
 
-  // A click on the first thread opens it in the main pane itself.
+  // A click on the first thread opens it in the main pane itself. Made once the list has
+  // come to rest: a script's click on a page still loading replaces that page in the
+  // history, and 戻る would then skip the list.
+  ASSERT_TRUE(WaitUntil([&] { return Shown(view_->wb1(), wb1_loads_, ListUri()); }, kLoad));
   wb1_loads_.clear();
   auto* web_view = WEBKIT_WEB_VIEW(view_->wb1().Widget().gobj());
   webkit_web_view_evaluate_javascript(web_view,
@@ -96,7 +99,10 @@ TEST_F(MainWindow, ListsARoomAndOpensAThreadFromTheList) {
   // Back returns to the list.
   wb1_loads_.clear();
   Click("commandBack");
-  EXPECT_TRUE(WaitUntil([&] { return Loaded(ListUri()); }, kLoad));
+  EXPECT_TRUE(WaitUntil([&] { return Loaded(ListUri()); }, kLoad))
+      << "shown: " << view_->wb1().LocationURL() << ", reported: "
+      << (wb1_loads_.empty() ? std::string("nothing") : wb1_loads_.back()) << ", status line: "
+      << Text("textURL");
 }
 
 TEST_F(MainWindow, AFailingOrHangingBoardKeepsThePreviousListAndSaysWhy) {
