@@ -18,6 +18,7 @@
 #include "platform/event_gate.h"
 #include "platform/gtk/desktop_services.h"
 #include "platform/gtk/nested_wait.h"
+#include "tests/support/board_endpoints.h"
 #include "tests/support/board_process.h"
 
 namespace {
@@ -36,14 +37,7 @@ void BM_ClickWhileTheMonitorWaits(benchmark::State& state) {
   gchar* tmp = g_dir_make_tmp("nobaru-bench-XXXXXX", nullptr);
   const std::string dir = std::string(tmp) + "/";
   g_free(tmp);
-  const std::string sites = board.SitesUrl();
-  nobaru::Endpoints endpoints{board.BoardUrl(),
-                              sites + "home/",
-                              sites + "help/",
-                              sites + "searchhelp/",
-                              sites + "radio/",
-                              sites + "show/",
-                              sites + "system/mrcamlink/index.cgi?action=listview&cate=8_2"};
+  auto endpoints = nobaru::testing::BoardEndpoints(board);
   nobaru::platform::gtk::DesktopServices services(nobaru::platform::ProgramGate());
   auto view = std::make_unique<nobaru::main_window::FormMainView>(
       endpoints, nobaru::main_window::FolderChoice{dir, "", "", ""}, services);

@@ -16,6 +16,7 @@
 #include "core/text_file.h"
 #include "platform/event_gate.h"
 #include "platform/gtk/nested_wait.h"
+#include "tests/support/board_endpoints.h"
 #include "tests/support/board_process.h"
 
 namespace nobaru::e2e {
@@ -245,14 +246,7 @@ TEST_F(ChatWindows, TabOrderWhileUnconnected) {
 // after the main window has closed.
 TEST(ChatInTheProgram, OpensOnceAndOutlivesTheMainWindow) {
   testing::BoardProcess board;
-  const std::string& sites = board.SitesUrl();
-  const Endpoints endpoints{board.BoardUrl(),
-                            sites + "home/",
-                            sites + "help/",
-                            sites + "searchhelp/",
-                            sites + "radio/",
-                            sites + "show/",
-                            sites + "system/mrcamlink/index.cgi?action=listview&cate=8_2"};
+  const auto endpoints = nobaru::testing::BoardEndpoints(board);
   const std::string dir = MakeFolder("花子");
   const chat::ChatPorts ports = FreePorts();
   {

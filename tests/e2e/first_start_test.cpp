@@ -17,6 +17,7 @@
 #include "settings_dialog/form_settei_view.h"
 #include "platform/event_gate.h"
 #include "platform/gtk/nested_wait.h"
+#include "tests/support/board_endpoints.h"
 #include "tests/support/board_process.h"
 
 namespace nobaru::e2e {
@@ -48,14 +49,7 @@ TEST(FirstStart, TheListAsksTheBoardForTheWeekBeforeToday) {
   ASSERT_NE(made, nullptr);
   const std::string dir = std::string(made) + "/";
   g_free(made);
-  const std::string& sites = board.SitesUrl();
-  const Endpoints endpoints{board.BoardUrl(),
-                            sites + "home/",
-                            sites + "help/",
-                            sites + "searchhelp/",
-                            sites + "radio/",
-                            sites + "show/",
-                            sites + "system/mrcamlink/index.cgi?action=listview&cate=8_2"};
+  const auto endpoints = nobaru::testing::BoardEndpoints(board);
   platform::gtk::DesktopServices services{platform::ProgramGate()};
   const std::string week_back_before = WeekBack();
   auto view = std::make_unique<main_window::FormMainView>(

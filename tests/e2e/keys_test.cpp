@@ -286,10 +286,7 @@ TEST_F(Keys, TextSizeOfEachPaneIsKeptInWindowIniAcrossARestart) {
   EXPECT_EQ(lines[3], "120");
   EXPECT_EQ(ReadTextLines(dir_ + "nobaru.ini").size(), 11u) << "nobaru.ini keeps its lines";
 
-  view_.reset();
-  view_ = std::make_unique<main_window::FormMainView>(
-      endpoints_, main_window::FolderChoice{dir_, "", "", ""}, services_);
-  view_->present();
+  OpenWindow();  // the program started again on the folder
   EXPECT_TRUE(WaitUntil(
       [&] {
         return std::abs(webkit_web_view_get_zoom_level(view_->wb1().View()) - 0.9) < 0.01 &&

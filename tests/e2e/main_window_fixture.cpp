@@ -15,17 +15,6 @@ using platform::gtk::WaitUntil;
 
 std::unique_ptr<BoardProcess> MainWindowFixture::board_;
 
-Endpoints BoardEndpoints(const BoardProcess& board) {
-  const std::string& sites = board.SitesUrl();
-  return Endpoints{board.BoardUrl(),
-                   sites + "home/",
-                   sites + "help/",
-                   sites + "searchhelp/",
-                   sites + "radio/",
-                   sites + "show/",
-                   sites + "system/mrcamlink/index.cgi?action=listview&cate=8_2"};
-}
-
 std::string FileUri(const std::string& path) {
   gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
   std::string result = uri;
@@ -77,6 +66,13 @@ void MainWindowFixture::SetUp() {
   board_->Control("/control/markup?style=board");
   endpoints_ = BoardEndpoints(*board_);
   BeforeWindow();
+  OpenWindow();
+}
+
+void MainWindowFixture::OpenWindow() {
+  view_.reset();
+  wb1_loads_.clear();
+  wb2_loads_.clear();
   view_ = std::make_unique<main_window::FormMainView>(
       endpoints_, main_window::FolderChoice{dir_, "", "", ""}, services_);
   view_->wb1().NavigateComplete2.connect(

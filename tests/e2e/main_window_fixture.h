@@ -14,14 +14,14 @@
 #include "platform/event_gate.h"
 #include "platform/gtk/desktop_services.h"
 #include "platform/gtk/webkit_pane.h"
+#include "tests/support/board_endpoints.h"
 #include "tests/support/board_process.h"
 
 namespace nobaru::e2e {
 
 inline constexpr std::chrono::seconds kLoad{20};
 
-// Every address the client uses, on the board and its companion sites.
-Endpoints BoardEndpoints(const nobaru::testing::BoardProcess& board);
+using nobaru::testing::BoardEndpoints;
 
 // "file:///…" for a local path.
 std::string FileUri(const std::string& path);
@@ -46,6 +46,9 @@ class MainWindowFixture : public ::testing::Test {
   // Runs before the window opens, for a test that needs files in the folder or a board
   // in a given state.
   virtual void BeforeWindow() {}
+  // Opens the window on the folder (closing the one open, as a restart does) and waits
+  // until the main pane shows the help.
+  void OpenWindow();
 
   // The pane has reported `url` last, shows it, and has nothing more under way.
   static bool Shown(platform::gtk::WebKitPane& pane, const std::vector<std::string>& loads,

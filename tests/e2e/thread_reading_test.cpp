@@ -73,23 +73,6 @@ class ThreadReading : public MainWindowFixture {
     return count;
   }
 
-  // The window closed and opened again on the same folder, as after a restart.
-  void Restart() {
-    view_.reset();
-    wb1_loads_.clear();
-    wb2_loads_.clear();
-    view_ = std::make_unique<main_window::FormMainView>(
-        endpoints_, main_window::FolderChoice{dir_, "", "", ""}, services_);
-    view_->wb1().NavigateComplete2.connect(
-        [this](const std::string& url) { wb1_loads_.push_back(url); });
-    view_->wb2().NavigateComplete2.connect(
-        [this](const std::string& url) { wb2_loads_.push_back(url); });
-    view_->present();
-    ASSERT_TRUE(WaitUntil(
-        [&] { return Shown(view_->wb1(), wb1_loads_, endpoints_.HelpSiteBaseUrl + "index.htm"); },
-        kLoad));
-  }
-
   int CommentPosts() const {
     int count = 0;
     const std::string requests = board_->Requests();
@@ -296,7 +279,7 @@ TEST_F(ThreadReading, WhatWasTypedSurvivesAFailedPostUntilAPostOfItIsAccepted) {
   EXPECT_TRUE(WaitUntil([&] { return box() == text; }, kLoad)) << box();
 
   // A restart, and the thread opened again: still there, and nothing was posted by it.
-  Restart();
+  OpenWindow();  // closed and opened again on the same folder, as after a restart
   OpenFirstThread();
   EXPECT_TRUE(WaitUntil([&] { return box() == text; }, kLoad)) << box();
   EXPECT_EQ(CommentPosts(), 1) << board_->Requests();
