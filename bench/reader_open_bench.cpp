@@ -95,7 +95,9 @@ void BM_OpenAtFirstUnread(benchmark::State& state) {
       }),
       &finished);
   auto message = view->wb1().PageMessage.connect([&](const std::string& m) {
-    if (m.find("\"kind\":\"applied\"") != std::string::npos) applied = Clock::now();
+    // The decisions that moved the page to its first unread comment.
+    if (m.find("\"type\":\"Reader.Applied\"") != std::string::npos && m.find("\"top\":0,") == std::string::npos)
+      applied = Clock::now();
   });
   // The main loop's longest gap between two ticks, from the load end to the jump: the time
   // the reader's work runs in.

@@ -1,14 +1,18 @@
 // The reader's side of a thread page: finds the comments by their label "投稿番号 N" and
 // applies what the program decided (where to open, new marks, popups for ">>n", hidden
-// comments). It decides nothing itself. Page text is only ever moved or cloned as nodes or
-// set as textContent, never parsed as HTML.
+// comments, comments of a newer copy of the thread). It decides nothing itself. Page text
+// is only ever moved, or copied as text and the page's safe markup, never parsed as HTML in
+// the page. All work runs in slices that yield to the page, and what it hands over is
+// bounded: a page too big for it is left as it came.
 (() => {
   'use strict';
   const page = globalThis.nobaruPage;
   if (!page || page.reader) return;
+  page.reader = true;
 
   // Nodes of our own (marks, captions, popups): the finder skips them.
   const UI = 'data-nobaru-ui';
+  const MARK = '投稿番号';
   const LABEL = /^[\s\u3000]*投稿番号[ \u3000]?([0-9０-９]+)/;
   // Elements that begin and end a line, as a browser lays them out. A table cell is a
   // line of its own, so a label in the first cell does not run into the comment beside it.
@@ -23,14 +27,29 @@
     'IFRAME', 'OBJECT', 'EMBED',
   ]);
   const CLOSE_DELAY_MS = 350;
+  // Work per slice before the page gets its turn.
+  const SLICE_MS = 40;
+  // What crosses to the program: per comment, per message, per page.
+  const MAX_LABEL = 200;
+  const MAX_TEXT = 8000;
+  const MAX_PART = 256 * 1024;
+  const MAX_PAGE = 16 * 1024 * 1024;
+  // Comments one popup shows.
+  const POPUP_MAX = 20;
 
-  // What the finder found in this document, kept for applying decisions to it.
+  const hold = globalThis.nobaruHold;
   const state = {
+    token: Math.random().toString(36).slice(2) + Date.now().toString(36),
+    collecting: false,
     collected: false,
-    comments: new Map(),  // no -> {no, labelLine, bodyNodes, start, end, stopAt}
-    order: [],            // comment numbers in document order
-    anchorsDone: false,
-    newNumbers: [],
+    applied: false,     // our decisions are on the page
+    tooBig: false,
+    shape: null,        // where labels sit in the tree
+    common: null,       // what holds the comments
+    comments: new Map(),  // no -> comment
+    order: [],            // numbers in document order
+    staged: new Map(),    // no -> comment of a newer copy, not placed yet
+    fresh: new Set(),     // comments marked new
     opened: new Set(),    // hidden comments the reader opened by a click
     popups: [],           // open popups, outermost first
     closeTimer: 0,
@@ -42,72 +61,202 @@
   };
   const numberOf = (digits) => parseInt(Array.from(digits, digit).join(''), 10);
   const blank = (text) => /^[\s\u3000]*$/.test(text);
+  const now = () => performance.now();
 
-  // The document's text in lines, each with its text nodes, and where a form or a rule
-  // begins (a line index).
-  function Lines(root) {
-    const lines = [];
-    const rules = [];
-    const forms = [];
-    let line = null;
-    const walk = (node) => {
-      for (let n = node.firstChild; n; n = n.nextSibling) {
-        if (n.nodeType === Node.TEXT_NODE) {
-          if (!line) {
-            line = {nodes: [], text: ''};
-            lines.push(line);
-          }
-          line.nodes.push(n);
-          line.text += n.data;
-        } else if (n.nodeType === Node.ELEMENT_NODE) {
-          if (SKIP.has(n.tagName) || n.hasAttribute(UI)) continue;
-          const block = BLOCK.has(n.tagName);
-          if (block) line = null;
-          if (n.tagName === 'HR') rules.push(lines.length);
-          if (n.tagName === 'FORM' || n.tagName === 'INPUT') forms.push(lines.length);
-          walk(n);
-          if (block) line = null;
+  // ---- work in slices ------------------------------------------------------------------
+  // Each task is called with the slice's deadline until it returns true (done).
+  const work = [];
+  let pumping = false;
+  // The time our work took, in all and its longest slice: the program's trace and the
+  // benchmark read them.
+  const spent = {work: 0, longest: 0, slices: 0, parts: {}};
+  function Enqueue(where, task) {
+    work.push({where, task});
+    if (!pumping) {
+      pumping = true;
+      setTimeout(Pump, 0);
+    }
+  }
+  let sliceBegan = 0;
+  function Pump() {
+    const began = now();
+    sliceBegan = began;
+    const deadline = began + SLICE_MS;
+    while (work.length && now() < deadline) {
+      const head = work[0];
+      let done = true;
+      const t = now();
+      try {
+        done = head.task(deadline);
+      } catch (e) {
+        page.send('Page.Error', {where: head.where, message: String(e && e.message ? e.message : e)});
+      }
+      spent.parts[head.where] = (spent.parts[head.where] || 0) + now() - t;
+      if (done) work.shift();
+    }
+    const took = now() - began;
+    spent.work += took;
+    spent.slices += 1;
+    spent.longest = Math.max(spent.longest, took);
+    if (work.length) setTimeout(Pump, 0);
+    else pumping = false;
+  }
+  // What was spent since `from` (a copy of `spent`).
+  const Spent = (from) => {
+    const running = pumping ? now() - sliceBegan : 0;
+    return {work: spent.work + running - from.work, slices: spent.slices + (pumping ? 1 : 0) - from.slices,
+            longest: Math.max(spent.longest, running)};
+  };
+  // A task over `items`, one call of `each` per item.
+  function Each(items, each) {
+    let i = 0;
+    return (deadline) => {
+      while (i < items.length) {
+        each(items[i++]);
+        if ((i & 15) === 0 && now() > deadline) return i >= items.length;
+      }
+      return true;
+    };
+  }
+
+  function Release() {
+    if (hold) hold.release();
+  }
+
+  // ---- finding comments ------------------------------------------------------------------
+  // The text of `root` in lines, and where a form or a rule begins (a line index); walked
+  // in slices, from `from` when given (root's start else). From our world each property
+  // read of a node costs far more than in the page's, so the walk reads each node once or
+  // twice and keeps what the rest needs: per line its text, text nodes, the elements it sits
+  // in, and whether each of those (and its first text node) comes first in its parent.
+  function Finder(root, from) {
+    const walker = root.ownerDocument.createTreeWalker(root, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT);
+    if (from) walker.currentNode = from;
+    // The open elements as a chain of entries, each pointing to its parent's: a line keeps
+    // the entry it began in, without a copy.
+    const top = {node: root, up: null, depth: 0, block: false, skip: false, filled: false, first: false, shape: ''};
+    return {root, walker, started: !from, from, line: -1, top,
+            texts: [], starts: [], text: [], within: [], leading: [], rules: [], forms: []};
+  }
+
+  // The text nodes of line `l`.
+  const LineNodes = (f, l) => f.texts.slice(f.starts[l], l + 1 < f.starts.length ? f.starts[l + 1] : f.texts.length);
+  const LineFirst = (f, l) => f.texts[f.starts[l]];
+
+  function Enter(up, e, tag, first) {
+    return {node: e, up, depth: up.depth + 1, tag, block: BLOCK.has(tag), skip: up.skip || SKIP.has(tag),
+            filled: false, first, shape: null};
+  }
+
+  function Walk(f, deadline) {
+    const walker = f.walker, texts = f.texts, starts = f.starts, text = f.text;
+    let top = f.top;
+    let line = f.line;
+    let count = 0;
+    let n = f.started ? walker.nextNode() : (f.started = true, f.from);
+    if (f.from && n === f.from) {
+      // Starting inside the tree: its ancestors are what it sits in.
+      const up = [];
+      for (let p = n.parentNode; p && p !== f.root; p = p.parentNode) up.push(p);
+      for (let k = up.length - 1; k >= 0; --k) top = Enter(top, up[k], up[k].tagName, false);
+    }
+    for (; n; n = walker.nextNode()) {
+      const parent = n.parentNode;
+      while (top.up && top.node !== parent) {
+        if (top.block) line = -1;
+        top = top.up;
+      }
+      if (n.nodeType === 3) {
+        if (top.skip) continue;
+        const data = n.data;
+        const first = !top.filled;
+        if (first && !blank(data)) top.filled = true;
+        if (line < 0) {
+          line = starts.length;
+          starts.push(texts.length);
+          text.push('');
+          f.within.push(top);
+          f.leading.push(first);
+        }
+        texts.push(n);
+        text[line] += data;
+      } else {
+        const tag = n.tagName;
+        const first = !top.filled;
+        top.filled = true;
+        top = Enter(top, n, tag, first);
+        if (top.block) line = -1;
+        if (!top.skip) {
+          if (tag === 'HR') f.rules.push(starts.length);
+          else if (tag === 'FORM' || tag === 'INPUT') f.forms.push(starts.length);
         }
       }
-    };
-    walk(root);
-    return {lines, rules, forms};
-  }
-
-  // Where a label sits in the tree; labels of one page share it, a line in a comment that
-  // happens to begin with "投稿番号" seldom does.
-  function Shape(node) {
-    const parts = [];
-    for (let n = node.parentNode; n && n !== document.body; n = n.parentNode) {
-      let part = n.tagName;
-      if (part === 'TD' || part === 'TH') {
-        let i = 0;
-        for (let s = n.previousElementSibling; s; s = s.previousElementSibling) ++i;
-        part += i;
+      if ((++count & 255) === 0 && now() > deadline) {
+        f.top = top;
+        f.line = line;
+        return false;
       }
-      parts.push(part);
     }
-    return parts.join('<');
+    f.top = top;
+    f.line = line;
+    return true;
   }
 
-  function CommonAncestor(nodes) {
-    if (nodes.length === 0) return null;
-    let common = nodes[0].parentNode;
-    for (const n of nodes) {
-      while (common && !common.contains(n)) common = common.parentNode;
+  function ShapePart(e, tag) {
+    if (tag !== 'TD' && tag !== 'TH') return tag;
+    let i = 0;
+    for (let s = e.previousElementSibling; s; s = s.previousElementSibling) ++i;
+    return tag + i;
+  }
+
+  // Where a line sits in the tree (what its entry sits in): labels of one page share it, a
+  // line in a comment that happens to begin with "投稿番号" seldom does.
+  function EntryShape(entry) {
+    if (!entry.up) return '';
+    if (entry.shape === null) entry.shape = EntryShape(entry.up) + '>' + ShapePart(entry.node, entry.tag);
+    return entry.shape;
+  }
+
+  // The same for a node the walk did not see.
+  function Shape(node, root) {
+    let shape = '';
+    for (let n = node.parentNode; n && n !== root; n = n.parentNode) shape = '>' + ShapePart(n, n.tagName) + shape;
+    return shape;
+  }
+
+  function Labels(f, shape) {
+    let labels = [];
+    const text = f.text;
+    for (let index = 0; index < text.length; ++index) {
+      if (text[index].indexOf(MARK) < 0) continue;
+      const m = LABEL.exec(text[index]);
+      if (m) labels.push({index, no: numberOf(m[1]), shape: EntryShape(f.within[index])});
     }
-    return common;
+    if (shape === undefined) {
+      // The shape most labels have.
+      const counts = new Map();
+      for (const l of labels) counts.set(l.shape, (counts.get(l.shape) || 0) + 1);
+      shape = null;
+      for (const l of labels) if (shape === null || counts.get(l.shape) > counts.get(shape)) shape = l.shape;
+    }
+    const seen = new Set();
+    labels = labels.filter((l) => {
+      if (l.shape !== shape || seen.has(l.no) || !(l.no > 0 && l.no <= 99999)) return false;
+      seen.add(l.no);
+      return true;
+    });
+    return {labels, shape};
   }
 
   // The outermost node that begins with `node`, below `limit`.
-  function Lift(node, limit) {
+  function Lift(node, limit, root) {
     let n = node;
-    while (n.parentNode && n.parentNode !== limit && n.parentNode !== document.body) {
+    while (n.parentNode && n.parentNode !== limit && n.parentNode !== root) {
       let first = true;
       for (let s = n.previousSibling; s; s = s.previousSibling) {
-        if (s.nodeType === Node.COMMENT_NODE) continue;
-        if (s.nodeType === Node.TEXT_NODE && blank(s.data)) continue;
-        if (s.nodeType === Node.ELEMENT_NODE && s.hasAttribute(UI)) continue;
+        if (s.nodeType === 8) continue;
+        if (s.nodeType === 3 && blank(s.data)) continue;
+        if (s.nodeType === 1 && s.hasAttribute(UI)) continue;
         first = false;
         break;
       }
@@ -119,7 +268,7 @@
 
   // The largest nodes from `start` up to `end` (not included), or up to the end of
   // `stopAt` when there is no end.
-  function Extent(start, end, stopAt) {
+  function Extent(start, end, stopAt, root) {
     const out = [];
     let n = start;
     while (n && n !== end) {
@@ -130,93 +279,187 @@
       out.push(n);
       while (n && !n.nextSibling) {
         n = n.parentNode;
-        if (!n || n === stopAt || n === document.body) return out;
+        if (!n || n === stopAt || n === root) return out;
       }
       n = n && n.nextSibling;
     }
     return out;
   }
 
-  function Collect() {
-    const {lines, rules, forms} = Lines(document.body);
-    let labels = [];
-    lines.forEach((line, index) => {
-      const m = LABEL.exec(line.text);
-      if (m) labels.push({index, no: numberOf(m[1]), shape: Shape(line.nodes[0])});
-    });
-    // The shape most labels have, then each number once.
-    const counts = new Map();
-    for (const l of labels) counts.set(l.shape, (counts.get(l.shape) || 0) + 1);
-    let best = null;
-    for (const l of labels) if (!best || counts.get(l.shape) > counts.get(best)) best = l.shape;
-    const seen = new Set();
-    labels = labels.filter((l) => {
-      if (l.shape !== best || seen.has(l.no) || !(l.no > 0)) return false;
-      seen.add(l.no);
-      return true;
-    });
+  // The node the last comment stops before: the form or rule that ends it, or the first
+  // node of the line past its end.
+  function StopNode(f, endLine, ruled) {
+    const root = f.root;
+    if (endLine >= f.starts.length) return null;
+    const n = LineFirst(f, endLine);
+    for (let p = n; p && p !== root; p = p.parentNode) {
+      for (let s = p.previousSibling; s; s = s.previousSibling) {
+        if (s.nodeType !== 1) continue;
+        if (s.tagName === 'FORM' || (ruled && s.tagName === 'HR')) return s;
+        if (s.querySelector && s.querySelector(ruled ? 'form, hr' : 'form')) return null;
+        break;
+      }
+    }
+    return Lift(n, null, root);
+  }
 
-    const common = labels.length > 1 ? CommonAncestor(labels.map((l) => lines[l.index].nodes[0])) : null;
-    const found = [];
-    state.comments.clear();
-    state.order = [];
+  // The comments the walk found: each with its label line, the lines of its body, where
+  // its nodes begin and end, and its text as the program reads it (lines joined by "\n").
+  // The outermost node that begins line `l`, below `limit`, from what the walk kept.
+  function LiftLine(f, l, limit) {
+    let node = LineFirst(f, l);
+    let first = f.leading[l];
+    for (let e = f.within[l]; e.up && first && e.node !== limit; e = e.up) {
+      node = e.node;
+      first = e.first;
+    }
+    return node;
+  }
+
+  const Within = (entry, node) => {
+    for (let e = entry; e; e = e.up) if (e.node === node) return true;
+    return false;
+  };
+
+  function Build(f, labels) {
+    const root = f.root;
+    let common = null;
+    if (labels.length) {
+      // The deepest element every label sits in.
+      let deep = f.within[labels[0].index];
+      for (const l of labels) {
+        let e = f.within[l.index];
+        while (e.depth > deep.depth) e = e.up;
+        while (deep.depth > e.depth) deep = deep.up;
+        while (e !== deep) {
+          e = e.up;
+          deep = deep.up;
+        }
+      }
+      common = deep.node;
+    }
+    const starts = labels.map((l) => LiftLine(f, l.index, common));
+    const out = [];
     labels.forEach((label, i) => {
       const next = labels[i + 1];
       let endLine;
       let endNode = null;
       if (next) {
         endLine = next.index;
-        endNode = Lift(lines[next.index].nodes[0], common);
+        endNode = starts[i + 1];
       } else {
         // The last comment runs to the end of the comments: to the end of what holds the
         // labels, and not into a form, nor past a rule when rules part the comments.
         const previous = labels[i - 1];
-        const ruled = previous && rules.some((r) => r > previous.index && r <= label.index);
-        const stops = forms.concat(ruled ? rules : []).filter((s) => s > label.index);
-        endLine = stops.length ? Math.min(...stops) : lines.length;
+        const ruled = previous && f.rules.some((r) => r > previous.index && r <= label.index);
+        let stop = f.starts.length;
+        for (const s of f.forms) if (s > label.index && s < stop) stop = s;
+        if (ruled) for (const s of f.rules) if (s > label.index && s < stop) stop = s;
+        endLine = stop;
         if (common) {
           let inside = label.index + 1;
-          while (inside < endLine && common.contains(lines[inside].nodes[0])) ++inside;
+          while (inside < endLine && Within(f.within[inside], common)) ++inside;
           endLine = inside;
         }
-        endNode = StopNode(endLine, lines, ruled);
+        endNode = StopNode(f, endLine, ruled);
       }
-      const labelLine = lines[label.index];
-      const bodyNodes = [];
-      for (let l = label.index + 1; l < endLine; ++l) bodyNodes.push(...lines[l].nodes);
-      const start = Lift(labelLine.nodes[0], common);
-      const comment = {
-        no: label.no, labelLine, bodyNodes, start, end: endNode, stopAt: common,
-        text: bodyNodes.map((n) => n.data).join(''),
-      };
-      state.comments.set(label.no, comment);
-      state.order.push(label.no);
-      found.push({no: label.no, label: labelLine.text.trim(), text: comment.text});
+      out.push({
+        no: label.no, f, label: label.index, bodyFrom: label.index + 1, bodyTo: endLine,
+        start: starts[i], end: endNode, stopAt: common, root,
+        fold: null, marks: {}, reply: null, wrapped: false,
+      });
     });
-    state.collected = true;
-    return found;
+    return {comments: out, common};
   }
 
-  // The node the last comment stops before: the form or rule that ends it, or the first
-  // node of the line past its end.
-  function StopNode(endLine, lines, ruled) {
-    if (endLine >= lines.length) return null;
-    let n = lines[endLine].nodes[0];
-    for (let p = n; p && p !== document.body; p = p.parentNode) {
-      for (let s = p.previousSibling; s; s = s.previousSibling) {
-        if (s.nodeType !== Node.ELEMENT_NODE) continue;
-        if (s.tagName === 'FORM' || (ruled && s.tagName === 'HR')) return s;
-        if (s.querySelector && s.querySelector(ruled ? 'form, hr' : 'form')) return null;
-        break;
-      }
+  // The body's text, as the program reads it: its lines joined by "\n", cut at MAX_TEXT.
+  function TextOf(c) {
+    let text = '';
+    for (let l = c.bodyFrom; l < c.bodyTo && text.length < MAX_TEXT; ++l) {
+      if (l > c.bodyFrom) text += '\n';
+      text += c.f.text[l];
     }
-    return Lift(n, null);
+    return text.length > MAX_TEXT ? text.slice(0, MAX_TEXT) : text;
+  }
+  const LabelOf = (c) => c.f.text[c.label].trim().slice(0, MAX_LABEL);
+
+  // Hands comments over in parts; false when the page holds more than it may hand over.
+  function SendComments(list, fields, t0, from) {
+    let part = [];
+    let size = 0;
+    let total = 0;
+    const flush = (complete) => {
+      page.send('Reader.Comments', Object.assign({
+        url: location.href, document: state.token, staged: false, complete,
+        ms: now() - t0, work: from ? Spent(from).work : 0, comments: part,
+      }, fields));
+      part = [];
+      size = 0;
+      t0 = now();
+    };
+    for (let i = 0; i < list.length; ++i) {
+      const c = list[i];
+      const label = LabelOf(c);
+      const text = TextOf(c);
+      size += label.length + text.length + 32;
+      total += label.length + text.length;
+      if (total > MAX_PAGE) {
+        page.send('Reader.TooBig', {url: location.href, comments: i, chars: total});
+        return false;
+      }
+      part.push({no: c.no, label, text});
+      if (size > MAX_PART && i + 1 < list.length) flush(false);
+    }
+    flush(true);
+    return true;
   }
 
-  function NodesOf(comment) {
-    return Extent(comment.start, comment.end, comment.stopAt);
+  function Found(again) {
+    const list = state.order.map((no) => state.comments.get(no));
+    const nav = (performance.getEntriesByType('navigation')[0] || {}).type || '';
+    const folded = [];
+    for (const c of list) if (c.fold) folded.push(c.no);
+    const fields = {again, navigation: nav, fragment: location.hash !== '', folded};
+    return {list, fields};
   }
 
+  function Collect() {
+    if (state.collecting) return;
+    if (!document.body) {
+      Release();
+      return;
+    }
+    state.collecting = true;
+    const t0 = now();
+    const from = Object.assign({}, spent);
+    const f = Finder(document.body);
+    Enqueue('collect', (deadline) => Walk(f, deadline));
+    Enqueue('collect', () => {
+      const {labels, shape} = Labels(f);
+      const built = Build(f, labels);
+      state.shape = shape;
+      state.common = built.common;
+      state.comments.clear();
+      state.order = [];
+      for (const c of built.comments) {
+        state.comments.set(c.no, c);
+        state.order.push(c.no);
+      }
+      state.collected = true;
+      state.collecting = false;
+      if (!state.order.length) Release();
+      const {list, fields} = Found(false);
+      if (!SendComments(list, fields, t0, from)) {
+        state.tooBig = true;
+        state.comments.clear();
+        state.order = [];
+        Release();
+      }
+      return true;
+    });
+  }
+
+  // ---- our nodes -------------------------------------------------------------------------
   function Ui(tag, attrs, text) {
     const e = document.createElement(tag);
     e.setAttribute(UI, '');
@@ -225,155 +468,324 @@
     return e;
   }
 
-  // ---- marks -------------------------------------------------------------------------
-  function ClearMarks(kind) {
-    for (const e of document.querySelectorAll('[data-nobaru-mark="' + kind + '"]')) e.remove();
+  function NodesOf(c) {
+    return Extent(c.start, c.end, c.stopAt, c.root);
   }
 
-  function Mark(comment, kind, text) {
-    const first = comment.labelLine.nodes[0];
-    const badge = Ui('span', {'data-nobaru-mark': kind, 'data-nobaru-no': String(comment.no)}, text);
-    first.parentNode.insertBefore(badge, first);
+  // ---- marks -----------------------------------------------------------------------------
+  // One badge of each kind, copied: fewer calls into the page than making each anew.
+  const badges = {};
+  function Mark(c, kind, text) {
+    if (c.marks[kind]) return;
+    const first = LineFirst(c.f, c.label);
+    const parent = c.f.within[c.label].node;
+    if (!badges[kind]) badges[kind] = Ui('span', {'data-nobaru-mark': kind}, text);
+    const badge = badges[kind].cloneNode(true);
+    badge.setAttribute('data-nobaru-no', String(c.no));
+    parent.insertBefore(badge, first);
+    c.marks[kind] = badge;
   }
 
-  // ---- anchors and replies -----------------------------------------------------------
-  function WrapAnchors(comment, spans) {
-    const nodes = comment.bodyNodes;
-    const starts = [];
+  // ---- anchors and replies ---------------------------------------------------------------
+  // Wraps [start, end) spans of the body's text (its lines joined by "\n") in elements that
+  // name the comments they quote. Each text node is cut once, however many spans it holds.
+  function WrapAnchors(c, spans) {
+    if (c.wrapped) return;
+    c.wrapped = true;
+    const sorted = spans.filter((s) => s.start >= 0 && s.end > s.start)
+        .sort((a, b) => a.start - b.start);
+    if (!sorted.length) return;
     let at = 0;
-    for (const n of nodes) {
-      starts.push(at);
-      at += n.data.length;
-    }
-    // From the last span back, so that splitting a node keeps earlier offsets valid.
-    const sorted = spans.slice().sort((a, b) => b.start - a.start);
-    for (const span of sorted) {
-      if (!(span.start >= 0 && span.end > span.start && span.end <= at)) continue;
-      for (let i = nodes.length - 1; i >= 0; --i) {
-        const from = Math.max(span.start, starts[i]);
-        const to = Math.min(span.end, starts[i] + nodes[i].data.length);
-        if (from >= to) continue;
-        const node = nodes[i];
-        if (!node.parentNode || node.data.length < to - starts[i]) continue;  // changed since
-        const range = document.createRange();
-        range.setStart(node, from - starts[i]);
-        range.setEnd(node, to - starts[i]);
-        const wrap = document.createElement('span');
-        wrap.setAttribute('data-nobaru-anchor', span.targets.join(','));
-        range.surroundContents(wrap);
+    let k = 0;
+    for (let l = c.bodyFrom; l < c.bodyTo && k < sorted.length; ++l) {
+      if (l > c.bodyFrom) at += 1;  // the "\n" between lines
+      for (const node of LineNodes(c.f, l)) {
+        const from = at;
+        const data = node.data;
+        at += data.length;
+        if (k >= sorted.length || sorted[k].start >= at) continue;
+        if (!node.parentNode) continue;
+        const frag = document.createDocumentFragment();
+        let cut = 0;
+        while (k < sorted.length && sorted[k].start < at) {
+          const s = sorted[k];
+          const a = Math.max(s.start, from) - from;
+          const b = Math.min(s.end, at) - from;
+          if (a > cut) frag.appendChild(document.createTextNode(data.slice(cut, a)));
+          if (b > a && a >= cut) {
+            const wrap = document.createElement('span');
+            wrap.setAttribute('data-nobaru-anchor', s.targets.join(','));
+            wrap.textContent = data.slice(a, b);
+            frag.appendChild(wrap);
+            cut = b;
+          }
+          if (s.end <= at) ++k;
+          else break;  // it goes on in the next node
+        }
+        if (cut === 0) continue;
+        if (cut < data.length) frag.appendChild(document.createTextNode(data.slice(cut)));
+        node.parentNode.replaceChild(frag, node);
       }
     }
   }
 
-  function ShowReplyCounts(replies) {
-    for (const e of document.querySelectorAll('[data-nobaru-replies]')) e.remove();
-    for (const [no, from] of Object.entries(replies || {})) {
-      const comment = state.comments.get(Number(no));
-      if (!comment || !from.length) continue;
-      const line = comment.labelLine.nodes;
-      const last = line[line.length - 1];
-      const badge = Ui('span', {'data-nobaru-replies': from.join(','), 'role': 'button',
-                                'aria-label': '返信 ' + from.length + ' 件を見る'},
-                       '返信 ' + from.length);
-      last.parentNode.insertBefore(badge, last.nextSibling);
+  function ShowReplies(no, r) {
+    const c = state.comments.get(no);
+    if (!c || !r || !(r.count > 0)) return;
+    const label = '返信 ' + r.count;
+    if (c.reply) {
+      c.reply.textContent = label;
+      c.reply.setAttribute('data-nobaru-replies', r.from.join(','));
+      c.reply.setAttribute('data-nobaru-count', String(r.count));
+      c.reply.setAttribute('aria-label', label + ' 件を見る');
+      return;
     }
+    const line = LineNodes(c.f, c.label);
+    const last = line[line.length - 1];
+    c.reply = Ui('span', {'data-nobaru-replies': r.from.join(','), 'data-nobaru-count': String(r.count),
+                          'role': 'button', 'aria-label': label + ' 件を見る'}, label);
+    last.parentNode.insertBefore(c.reply, last.nextSibling);
   }
 
-  // ---- hidden comments ---------------------------------------------------------------
-  function Unfold(no) {
-    for (const e of document.querySelectorAll('[data-nobaru-folded="' + no + '"]')) {
-      e.removeAttribute('data-nobaru-folded');
-    }
-    for (const e of document.querySelectorAll('[data-nobaru-caption="' + no + '"]')) e.remove();
-  }
-
+  // ---- hidden comments -------------------------------------------------------------------
   function CaptionFor(first, no, why) {
     const parent = first.parentNode;
     const tag = parent && parent.tagName;
     let caption;
+    let text;
     if (tag === 'TBODY' || tag === 'TABLE' || tag === 'THEAD' || tag === 'TFOOT') {
       caption = Ui('tr', {'data-nobaru-caption': String(no)});
       const cell = Ui('td', {colspan: '100'});
       caption.appendChild(cell);
-      cell.appendChild(Ui('span', {}, why));
+      text = Ui('span', {}, why);
+      cell.appendChild(text);
     } else {
-      caption = Ui(tag === 'UL' || tag === 'OL' ? 'li' : 'div', {'data-nobaru-caption': String(no)}, why);
+      caption = Ui(tag === 'UL' || tag === 'OL' ? 'li' : 'div', {'data-nobaru-caption': String(no)});
+      text = Ui('span', {}, why);
+      caption.appendChild(text);
     }
+    // The hint is ours, on one line, and goes with the caption (no tooltip of the view's
+    // own, which stays after a click and breaks a short Japanese text over lines).
+    text.parentNode.appendChild(Ui('span', {'data-nobaru-hint': ''}, 'クリックで表示'));
     caption.setAttribute('role', 'button');
     caption.setAttribute('tabindex', '0');
     caption.setAttribute('aria-label', why + '（クリックで表示）');
-    caption.title = 'クリックで表示';
+    caption.nobaruWhy = text;
     return caption;
   }
 
-  function Fold(comment, why) {
-    const nodes = NodesOf(comment);
+  function Fold(c, why) {
+    if (c.fold) {
+      c.fold.caption.nobaruWhy.textContent = why;
+      c.fold.caption.setAttribute('aria-label', why + '（クリックで表示）');
+      return;
+    }
+    const nodes = NodesOf(c);
     if (!nodes.length) return;
-    const no = String(comment.no);
-    const caption = CaptionFor(nodes[0], comment.no, why);
+    const no = String(c.no);
+    const caption = CaptionFor(nodes[0], c.no, why);
     nodes[0].parentNode.insertBefore(caption, nodes[0]);
+    const folded = [];
     for (const n of nodes) {
-      if (n.nodeType === Node.ELEMENT_NODE) {
+      if (n.nodeType === 1) {
         n.setAttribute('data-nobaru-folded', no);
-      } else if (n.nodeType === Node.TEXT_NODE && !blank(n.data)) {
+        folded.push(n);
+      } else if (n.nodeType === 3 && !blank(n.data)) {
         const wrap = document.createElement('span');
         n.parentNode.insertBefore(wrap, n);
         wrap.appendChild(n);
         wrap.setAttribute('data-nobaru-folded', no);
+        folded.push(wrap);
       }
     }
+    c.fold = {caption, folded};
   }
 
-  function ApplyHidden(hidden) {
-    const wanted = new Map((hidden || []).map((h) => [h.no, h.why]));
-    for (const e of document.querySelectorAll('[data-nobaru-caption]')) {
-      const no = Number(e.getAttribute('data-nobaru-caption'));
-      if (!wanted.has(no)) Unfold(no);
-    }
-    for (const [no, why] of wanted) {
-      const comment = state.comments.get(no);
-      if (!comment || state.opened.has(no)) continue;
-      if (document.querySelector('[data-nobaru-caption="' + no + '"]')) continue;
-      Fold(comment, String(why));
-    }
+  function Unfold(c) {
+    if (!c || !c.fold) return;
+    for (const e of c.fold.folded) e.removeAttribute('data-nobaru-folded');
+    c.fold.caption.remove();
+    c.fold = null;
   }
 
-  // ---- popups ------------------------------------------------------------------------
-  const DROP = new Set(['SCRIPT', 'IFRAME', 'OBJECT', 'EMBED', 'FORM', 'STYLE', 'LINK', 'META']);
-
-  // A copy of page nodes that can do nothing: no scripts, handlers, ids or forms.
-  function Clean(node) {
-    const copy = node.cloneNode(true);
-    if (copy.nodeType !== Node.ELEMENT_NODE) return copy;
-    const all = [copy, ...copy.querySelectorAll('*')];
-    for (const e of all) {
-      if (DROP.has(e.tagName) || e.hasAttribute('data-nobaru-caption') ||
-          e.hasAttribute('data-nobaru-replies')) {
-        if (e !== copy) e.remove();
-        continue;
+  // ---- comments of a newer copy ----------------------------------------------------------
+  // What may stay of markup taken into the page or shown in a popup: elements by name with
+  // the attributes each may keep; others give only their content, and these give nothing.
+  const SAFE = new Map([
+    ['a', ['href', 'name']], ['b', []], ['i', []], ['u', []], ['s', []], ['em', []],
+    ['strong', []], ['small', []], ['big', []], ['sub', []], ['sup', []], ['tt', []],
+    ['code', []], ['pre', []], ['br', []], ['p', []], ['div', []], ['span', []],
+    ['blockquote', []], ['font', ['color']], ['hr', []], ['ul', []], ['ol', []], ['li', []],
+    ['dl', []], ['dt', []], ['dd', []], ['table', []], ['tbody', []], ['thead', []],
+    ['tfoot', []], ['tr', []], ['td', ['colspan', 'rowspan', 'nowrap']],
+    ['th', ['colspan', 'rowspan', 'nowrap']], ['img', ['src', 'alt', 'width', 'height']],
+    ['center', []], ['nobr', []], ['wbr', []],
+  ]);
+  const DROP = new Set(['script', 'style', 'iframe', 'frame', 'frameset', 'object', 'embed',
+    'form', 'input', 'button', 'textarea', 'select', 'link', 'meta', 'base', 'template',
+    'noscript', 'title', 'head', 'svg', 'math', 'audio', 'video', 'canvas', 'applet', 'param']);
+  const WEB = /^https?:$/;
+  const ATTR_VALUE = {
+    color: /^#?[0-9a-zA-Z]{1,20}$/, width: /^[0-9]{1,4}%?$/, height: /^[0-9]{1,4}%?$/,
+    colspan: /^[0-9]{1,3}$/, rowspan: /^[0-9]{1,3}$/, nowrap: /^.{0,10}$/, alt: /^[^]{0,200}$/,
+    name: /^[-\w.:]{1,64}$/,
+  };
+  // An address a link or a picture may keep: the web only, resolved as the page resolves it.
+  function WebAddress(e, name) {
+    try {
+      const resolved = name === 'href' ? e.href : e.src;
+      const url = new URL(String(resolved));
+      return WEB.test(url.protocol) ? url.href : null;
+    } catch (err) {
+      return null;
+    }
+  }
+  function SafeAttributes(from, to, names) {
+    for (const name of names) {
+      if (!from.hasAttribute(name)) continue;
+      let value = from.getAttribute(name);
+      if (name === 'href' || name === 'src') value = WebAddress(from, name);
+      else if (ATTR_VALUE[name] && !ATTR_VALUE[name].test(value)) value = null;
+      if (value !== null) to.setAttribute(name, value);
+    }
+  }
+  // A copy of `node` with text and safe markup only; our anchors stay anchors, our other
+  // nodes stay out. `names` keeps the name of link targets.
+  function SafeCopy(node, out, names, budget) {
+    if (budget.left-- <= 0) return;
+    if (node.nodeType === 3) {
+      out.appendChild(document.createTextNode(node.data));
+      return;
+    }
+    if (node.nodeType !== 1 && node.nodeType !== 11) return;
+    let into = out;
+    if (node.nodeType === 1) {
+      const name = node.localName;
+      if (DROP.has(name) || node.hasAttribute(UI)) return;
+      const anchor = node.getAttribute('data-nobaru-anchor');
+      if (anchor !== null && /^[0-9]{1,5}(,[0-9]{1,5}){0,9}$/.test(anchor)) {
+        into = document.createElement('span');
+        into.setAttribute('data-nobaru-anchor', anchor);
+        out.appendChild(into);
+      } else if (SAFE.has(name) && node.namespaceURI === 'http://www.w3.org/1999/xhtml') {
+        into = document.createElement(name);
+        SafeAttributes(node, into, SAFE.get(name).filter((a) => names || a !== 'name'));
+        out.appendChild(into);
       }
-      for (const a of Array.from(e.attributes)) {
-        const name = a.name.toLowerCase();
-        if (name.startsWith('on') || name === 'id' || name === 'name' ||
-            /^\s*javascript:/i.test(a.value)) {
-          e.removeAttribute(a.name);
+    }
+    for (let n = node.firstChild; n; n = n.nextSibling) SafeCopy(n, into, names, budget);
+  }
+
+  function Stage(html, t0) {
+    const parsed = new DOMParser().parseFromString(String(html), 'text/html');
+    const root = parsed.body;
+    if (!root || !state.shape) return;
+    // The walk starts at the page's last comment, as the newer copy has it.
+    const last = state.order[state.order.length - 1];
+    let from = null;
+    const found = parsed.evaluate('//text()[contains(., "' + MARK + '")]', root, null,
+                                  XPathResult.ORDERED_NODE_SNAPSHOT_TYPE, null);
+    for (let i = found.snapshotLength - 1; i >= 0; --i) {
+      const node = found.snapshotItem(i);
+      const m = LABEL.exec(node.data);
+      if (m && numberOf(m[1]) === last && Shape(node, root) === state.shape) {
+        from = node;
+        break;
+      }
+    }
+    const f = Finder(root, from ? Lift(from, null, root) : null);
+    Enqueue('stage', (deadline) => Walk(f, deadline));
+    Enqueue('stage', () => {
+      const {labels} = Labels(f, state.shape);
+      const built = Build(f, labels).comments;
+      const fresh = [];
+      for (let i = 0; i < built.length; ++i) {
+        const c = built[i];
+        if (state.comments.has(c.no) || state.staged.has(c.no)) continue;
+        c.parsedBefore = built[i - 1] || null;
+        state.staged.set(c.no, c);
+        fresh.push({no: c.no, label: LabelOf(c), text: TextOf(c)});
+      }
+      page.send('Reader.Comments', {url: location.href, document: state.token, staged: true,
+                                    complete: true, ms: now() - t0, comments: fresh, folded: []});
+      return true;
+    });
+  }
+
+  // Nodes of the newer copy's comment `c` to take in, safe markup only, in place.
+  function Clean(nodes) {
+    for (const n of nodes) {
+      if (n.nodeType !== 1) continue;
+      const all = [n, ...n.querySelectorAll('*')];
+      for (const e of all) {
+        if (DROP.has(e.localName)) {
+          if (e !== n) e.remove();
+          continue;
+        }
+        const keep = SAFE.get(e.localName) || [];
+        for (const a of Array.from(e.attributes)) {
+          const name = a.name.toLowerCase();
+          if (!keep.includes(name)) e.removeAttribute(a.name);
+          else if ((name === 'href' || name === 'src') && WebAddress(e, name) === null) e.removeAttribute(a.name);
         }
       }
     }
-    return DROP.has(copy.tagName) ? document.createTextNode('') : copy;
+    return nodes.filter((n) => !(n.nodeType === 1 && DROP.has(n.localName)));
   }
 
-  function CommentCopy(comment) {
-    const nodes = NodesOf(comment).filter(
-        (n) => !(n.nodeType === Node.ELEMENT_NODE && n.hasAttribute('data-nobaru-caption')));
+  // Takes staged comment `no` in right after comment `after` (0: before all).
+  function Place(no, after) {
+    const c = state.staged.get(no);
+    if (!c) return;
+    state.staged.delete(no);
+    let nodes = Extent(c.start, c.end, c.stopAt, c.root);
+    const prev = after ? state.comments.get(after) : null;
+    // What parts it from the comment before, as the newer copy has it (a rule, a name).
+    if (prev && c.parsedBefore && c.parsedBefore.no === after) {
+      const ours = NodesOf(prev).length;
+      nodes = Extent(c.parsedBefore.start, c.parsedBefore.end, c.parsedBefore.stopAt,
+                     c.parsedBefore.root).slice(ours).concat(nodes);
+    }
+    nodes = Clean(nodes);
+    if (!nodes.length) return;
+    const index = after ? state.order.indexOf(after) : -1;
+    const nextNo = state.order[index + 1];
+    const next = nextNo !== undefined ? state.comments.get(nextNo) : null;
+    let parent;
+    let before;
+    if (next) {
+      parent = next.start.parentNode;
+      before = next.start;
+    } else if (prev) {
+      const tail = NodesOf(prev);
+      const lastNode = tail[tail.length - 1] || prev.start;
+      parent = lastNode.parentNode;
+      before = lastNode.nextSibling;
+    } else {
+      return;
+    }
+    const frag = document.createDocumentFragment();
+    for (const n of nodes) frag.appendChild(n);
+    parent.insertBefore(frag, before);
+    // It now holds its place among the page's comments.
+    const start = c.start.parentNode ? c.start : nodes[0];
+    const placed = Object.assign(c, {start, stopAt: state.common || parent, root: document.body,
+                                     end: next ? next.start : (prev ? prev.end : null)});
+    if (prev) prev.end = nodes[0];
+    state.comments.set(no, placed);
+    state.order.splice(index + 1, 0, no);
+  }
+
+  // ---- popups ----------------------------------------------------------------------------
+  function CommentCopy(c) {
+    const nodes = NodesOf(c).filter((n) => !(n.nodeType === 1 && n.hasAttribute(UI)));
     // What only parts it from the next comment (a rule, an empty anchor) stays out.
-    const parting = (n) => n.nodeType === Node.TEXT_NODE ? blank(n.data) :
-        n.nodeType !== Node.ELEMENT_NODE || n.tagName === 'HR' ||
-        (blank(n.textContent) && !n.querySelector('img'));
+    const parting = (n) => n.nodeType === 3 ? blank(n.data) :
+        n.nodeType !== 1 || n.tagName === 'HR' || (blank(n.textContent) && !n.querySelector('img'));
     while (nodes.length > 1 && parting(nodes[nodes.length - 1])) nodes.pop();
-    const item = Ui('div', {'data-nobaru-item': String(comment.no)});
+    const item = Ui('div', {'data-nobaru-item': String(c.no)});
     let holder = item;
-    const first = nodes.find((n) => n.nodeType === Node.ELEMENT_NODE);
+    const first = nodes.find((n) => n.nodeType === 1);
     if (first && /^(TR|TBODY|THEAD)$/.test(first.tagName)) {
       holder = document.createElement('table');
       item.appendChild(holder);
@@ -386,28 +798,30 @@
       holder = document.createElement('ul');
       item.appendChild(holder);
     }
-    for (const n of nodes) holder.appendChild(Clean(n));
+    const budget = {left: 5000};
+    for (const n of nodes) SafeCopy(n, holder, false, budget);
     return item;
   }
 
   // Under the anchor (above it when there is no room below), inside the view.
-  function Popup(numbers, anchor, level) {
+  function Popup(numbers, count, anchor, level) {
     CloseFrom(level);
     const box = Ui('div', {'data-nobaru-popup': String(level), role: 'tooltip'});
-    for (const no of numbers) {
-      const comment = state.comments.get(no);
-      const caption = document.querySelector('[data-nobaru-caption="' + no + '"]');
-      if (caption) {
+    for (const no of numbers.slice(0, POPUP_MAX)) {
+      const c = state.comments.get(no);
+      if (c && c.fold && !state.opened.has(no)) {
         // Hidden stays hidden in a popup too.
         box.appendChild(Ui('div', {'data-nobaru-item': String(no), 'data-nobaru-missing': ''},
-                           '投稿番号 ' + no + '　' + caption.textContent));
-      } else if (comment) {
-        box.appendChild(CommentCopy(comment));
+                           '投稿番号 ' + no + '　' + c.fold.caption.nobaruWhy.textContent));
+      } else if (c) {
+        box.appendChild(CommentCopy(c));
       } else {
         box.appendChild(Ui('div', {'data-nobaru-item': String(no), 'data-nobaru-missing': ''},
                            '投稿番号 ' + no + ' はこのページにありません'));
       }
     }
+    const more = Math.max(count, numbers.length) - Math.min(numbers.length, POPUP_MAX);
+    if (more > 0) box.appendChild(Ui('div', {'data-nobaru-missing': ''}, 'ほか ' + more + ' 件'));
     document.body.appendChild(box);
     const r = anchor.getBoundingClientRect();
     const width = document.documentElement.clientWidth;
@@ -442,9 +856,10 @@
       if (anchor) {
         const list = anchor.getAttribute('data-nobaru-anchor') ?? anchor.getAttribute('data-nobaru-replies');
         const numbers = list.split(',').map(Number).filter((n) => n > 0);
+        const count = Number(anchor.getAttribute('data-nobaru-count')) || numbers.length;
         const open = state.popups[level];
         if (open && open.nobaruFor === anchor) return;
-        const box = Popup(numbers, anchor, level);
+        const box = Popup(numbers, count, anchor, level);
         box.nobaruFor = anchor;
         return;
       }
@@ -455,9 +870,27 @@
     });
   }
 
+  // The pointer has left the pane (for the comment box below, say): no popup stays.
+  function OnOut(event) {
+    if (event.relatedTarget || !state.popups.length) return;
+    clearTimeout(state.closeTimer);
+    CloseFrom(0);
+  }
+
+  function TopOf(no) {
+    const c = state.comments.get(no);
+    if (!c) return 0;
+    const range = document.createRange();
+    if (c.fold) range.selectNode(c.fold.caption);
+    else {
+      const first = LineFirst(c.f, c.label);
+      range.selectNodeContents(first.parentNode ? first : c.start);
+    }
+    return range.getBoundingClientRect().top + window.scrollY;
+  }
+
   function ScrollToComment(no) {
-    const comment = state.comments.get(no);
-    if (!comment) return false;
+    if (!state.comments.has(no)) return false;
     window.scrollTo(window.scrollX, Math.max(0, TopOf(no) - 4));
     return true;
   }
@@ -470,7 +903,7 @@
       if (caption) {
         const no = Number(caption.getAttribute('data-nobaru-caption'));
         state.opened.add(no);
-        Unfold(no);
+        Unfold(state.comments.get(no));
         event.preventDefault();
         return;
       }
@@ -494,35 +927,35 @@
         return;
       }
       if (event.key !== 'n' && event.key !== 'p') return;
-      if (!state.newNumbers.length) return;
+      if (!state.fresh.size) return;
       event.preventDefault();
       JumpNew(event.key === 'n' ? 1 : -1);
     });
   }
 
-  function TopOf(no) {
-    const comment = state.comments.get(no);
-    const caption = document.querySelector('[data-nobaru-caption="' + no + '"]');
-    const range = document.createRange();
-    if (caption) range.selectNode(caption);
-    else range.selectNodeContents(comment.labelLine.nodes[0]);
-    return range.getBoundingClientRect().top + window.scrollY;
+  // The first of `list` (in page order) whose top is below `y`, by halving.
+  function FirstBelow(list, y) {
+    let lo = 0;
+    let hi = list.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (TopOf(list[mid]) > y) hi = mid;
+      else lo = mid + 1;
+    }
+    return lo;
   }
 
   // The next (or previous) new comment below (above) the top of the view.
   function JumpNew(direction) {
     const here = window.scrollY + 8;
-    const list = state.newNumbers.filter((no) => state.comments.has(no));
-    let target = null;
-    if (direction > 0) target = list.find((no) => TopOf(no) > here);
-    else target = list.slice().reverse().find((no) => TopOf(no) < here - 8);
-    if (target === undefined || target === null) {
-      page.send({kind: 'jump', found: false, direction});
+    const list = state.order.filter((no) => state.fresh.has(no));
+    let i = direction > 0 ? FirstBelow(list, here) : FirstBelow(list, here - 9) - 1;
+    if (i < 0 || i >= list.length) {
+      page.send('Reader.Jump', {found: false, direction});
       return;
     }
-    ScrollToComment(target);
-    page.send({kind: 'jump', found: true, direction, no: target,
-               index: list.indexOf(target) + 1, count: list.length});
+    ScrollToComment(list[i]);
+    page.send('Reader.Jump', {found: true, direction, no: list[i], index: i + 1, count: list.length});
   }
 
   let listening = false;
@@ -530,88 +963,115 @@
     if (listening) return;
     listening = true;
     document.addEventListener('mouseover', OnOver, true);
+    document.addEventListener('mouseout', OnOut, true);
     document.addEventListener('click', OnClick, true);
     document.addEventListener('keydown', OnKey, true);
   }
 
-  // ---- the functions the program calls -----------------------------------------------
-  page.reader = true;
+  // The comment at the top of the view and where it stands, to keep it there while the
+  // page changes above it.
+  function Here() {
+    if (!state.order.length || (hold && hold.held)) return null;
+    const i = Math.min(FirstBelow(state.order, window.scrollY - 1), state.order.length - 1);
+    const no = state.order[i];
+    return {no, top: TopOf(no) - window.scrollY};
+  }
+  function Keep(place) {
+    if (!place || !state.comments.has(place.no)) return;
+    const moved = TopOf(place.no) - window.scrollY - place.top;
+    if (Math.abs(moved) >= 1) window.scrollBy(0, moved);
+  }
 
-  // The comments of the page in view, once per document; a document come back to from the
-  // history says so (it is shown as the reader left it).
-  page.comments = (_, address) => page.guard('comments', () => {
-    if (location.href !== address) return;
-    const t0 = performance.now();
-    const again = state.collected;
-    const found = again ? state.order.map((no) => {
-      const c = state.comments.get(no);
-      return {no, label: c.labelLine.text.trim(), text: c.text};
-    }) : Collect();
-    const nav = (performance.getEntriesByType('navigation')[0] || {}).type || '';
-    page.send({kind: 'comments', url: location.href, again, navigation: nav,
-               fragment: location.hash !== '', ms: performance.now() - t0, comments: found});
+  // ---- the functions the program calls ---------------------------------------------------
+
+  // The comments of the page in view. A document collected before says whether it already
+  // bears our decisions (come back to from the history).
+  page.on('Reader.Collect', (_, address) => {
+    if (location.href !== address || state.collecting || state.tooBig) return;
+    if (!state.collected) {
+      Collect();
+      return;
+    }
+    const {list, fields} = Found(state.applied);
+    SendComments(list, fields, now());
   });
 
-  // Applies decisions: {decisions, jump, marks, openAt}.
-  page.apply = (args, address) => page.guard('apply', () => {
-    if (location.href !== address || !state.collected) return;
-    const t0 = performance.now();
+  // Decisions: {document, jump, reveal, decisions: {open, added, anchors, replies, hide,
+  // show, fresh, own}}. What moves comments up or down comes first, then the page goes
+  // where the reader left off and is shown.
+  page.on('Reader.Apply', (args, address) => {
+    if (location.href !== address || args.document !== state.token) return;
+    const t0 = now();
+    const before = Object.assign({}, spent);
+    spent.longest = 0;
+    spent.parts = {};
     const d = args.decisions || {};
+    // A page let go without decisions bears none of ours.
+    if (args.jump || Object.values(d).some((v) => Array.isArray(v) ? v.length : v && Object.keys(v).length))
+      state.applied = true;
     Listen();
-    // What moves comments up or down comes first, then the page goes where the reader left
-    // off; the marks follow once that is on the screen.
-    if (d.hidden) ApplyHidden(d.hidden);
-    if (args.marks) state.newNumbers = (d.new || []).slice();
-    let top = null;
-    if (args.jump) {
-      const no = args.openAt || (d.open && d.open.mode !== 'top' ? d.open.no : 0);
-      if (no && state.comments.has(no)) {
-        ScrollToComment(no);
-        top = no;
-      }
+    const held = hold && hold.held;
+    let place = null;
+    const keep = (task) => (deadline) => {
+      if (!held) place = Here();
+      const done = task(deadline);
+      Keep(place);
+      return done;
+    };
+    if (d.added && d.added.length) Enqueue('place', keep(Each(d.added, (p) => Place(p.no, p.after))));
+    if (d.hide && d.hide.length) {
+      Enqueue('fold', keep(Each(d.hide, (h) => {
+        const c = state.comments.get(h.no);
+        if (c && !state.opened.has(h.no)) Fold(c, String(h.why));
+      })));
     }
-    page.send({kind: 'applied', url: location.href, top, ms: performance.now() - t0});
-    const at = window.scrollY;
-    setTimeout(() => page.guard('apply', () => {
-      if (!state.anchorsDone && d.anchors) {
-        state.anchorsDone = true;
-        for (const a of d.anchors) {
-          const comment = state.comments.get(a.no);
-          if (comment) WrapAnchors(comment, a.spans || []);
-        }
-      }
-      if (d.replies) ShowReplyCounts(d.replies);
-      if (args.marks) {
-        ClearMarks('new');
-        for (const no of state.newNumbers) {
-          const comment = state.comments.get(no);
-          if (comment) Mark(comment, 'new', '新着');
-        }
-      }
-      if (d.own) {
-        ClearMarks('own');
-        for (const no of d.own) {
-          const comment = state.comments.get(no);
-          if (comment) Mark(comment, 'own', '自分');
-        }
-      }
-      // A mark that wrapped a line above must not move the comment opened at, unless the
-      // reader has moved meanwhile.
-      if (top !== null && window.scrollY === at) ScrollToComment(top);
-    }), 0);
+    if (d.show && d.show.length) Enqueue('fold', keep(Each(d.show, (no) => Unfold(state.comments.get(no)))));
+    if (d.fresh && d.fresh.length) {
+      for (const no of d.fresh) state.fresh.add(no);
+      Enqueue('marks', keep(Each(d.fresh, (no) => {
+        const c = state.comments.get(no);
+        if (c) Mark(c, 'new', '新着');
+      })));
+    }
+    if (d.own && d.own.length) {
+      Enqueue('marks', keep(Each(d.own, (no) => {
+        const c = state.comments.get(no);
+        if (c) Mark(c, 'own', '自分');
+      })));
+    }
+    const replies = Object.entries(d.replies || {});
+    if (replies.length) Enqueue('replies', keep(Each(replies, ([no, r]) => ShowReplies(Number(no), r))));
+    if (d.anchors && d.anchors.length) {
+      Enqueue('anchors', keep(Each(d.anchors, (a) => {
+        const c = state.comments.get(a.no);
+        if (c) WrapAnchors(c, a.spans || []);
+      })));
+    }
+    Enqueue('open', () => {
+      let top = 0;
+      if (args.jump && d.open && d.open.mode !== 'top' && ScrollToComment(d.open.no)) top = d.open.no;
+      if (args.reveal) Release();
+      const parts = Object.entries(spent.parts).map(([k, v]) => k + ' ' + v.toFixed(1)).join(', ');
+      page.send('Reader.Applied', Object.assign({url: location.href, top, ms: now() - t0, parts},
+                                                Spent(before)));
+      return true;
+    });
+  });
+
+  // A newer copy of the thread's page: its comments that the page lacks are held for the
+  // program to place.
+  page.on('Reader.Stage', (args, address) => {
+    if (location.href !== address || args.document !== state.token || !state.collected) return;
+    Stage(args.html, now());
   });
 
   // The text the reader has selected, for the program to hide.
-  page.selection = (_, address) => page.guard('selection', () => {
+  page.on('Reader.Select', (_, address) => {
     if (location.href !== address) return;
-    const text = String(window.getSelection() || '');
-    page.send({kind: 'selection', url: location.href, text});
+    const text = String(window.getSelection() || '').slice(0, 1000);
+    page.send('Reader.Selection', {url: location.href, text});
   });
 
-  // The addresses of the page's links, absolute (a board's answer names the thread).
-  page.links = (_, address) => page.guard('links', () => {
-    if (location.href !== address) return;
-    const links = Array.from(document.querySelectorAll('a[href]'), (a) => a.href);
-    page.send({kind: 'links', url: location.href, links});
-  });
+  // A page held for the reader (the main pane's) is read at once.
+  if (hold && hold.held) Collect();
 })();

@@ -111,12 +111,8 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
     });
   }
 
-  // The page's script finds its comments meanwhile; they are applied after this handler.
-  if (on_board) TryStep([&] {
-    const std::string notice =
-        ReaderArrival(address, visit.read_before, visit.previous_count, thread.shown_count);
-    if (!notice.empty()) notices.push_back(notice);
-  });
+  // The page's script finds its comments meanwhile (or has, and they are decided).
+  if (on_board) TryStep([&] { ReaderArrival(address, visit, thread.shown_count, notices); });
 
   // 5. Second pane and status line.
   std::string title;
@@ -200,13 +196,12 @@ void FormMain::MakeCommentForm(const board::CommentFormFields& fields,
     notices.push_back(kFormUnwritable);
     throw Failure("the program folder is not known");
   }
-  const std::string path = Path_Name + "comment.htm";
+  const std::string path = Path_Name + std::string(board::kCommentFormFileName);
   try {
     board::WriteCommentForm(path, fields);
   } catch (const Failure&) {
     notices.push_back(kFormUnwritable);  // the pane still opens whatever the file holds
   }
-  ShowDrafts();  // the form shows with what the reader typed into it before
   try {
     c_.WB2.Navigate(path);
   } catch (const Failure&) {

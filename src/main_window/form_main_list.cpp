@@ -11,6 +11,7 @@
 #include "core/text_file.h"
 #include "core/trace.h"
 #include "main_window/form_main.h"
+#include "reader/page_protocol.h"
 #include "monitor/search_request.h"
 
 namespace nobaru::main_window {
@@ -178,7 +179,10 @@ void FormMain::MarkThreadList() {
   }
   const std::vector<board::UnreadMark> marks =
       board::UnreadMarks(links, log, endpoints_.BoardBaseUrl, para0);
-  TryStep([&] { c_.WB1.MarkLinks(list, board::UnreadMarksJson(links, marks)); });
+  // Only the list in view takes them (a jump inside it stays the list).
+  const std::string url = c_.WB1.LocationURL();
+  if (PathOfFileUri(url.substr(0, url.find('#'))) != list) return;
+  TryStep([&] { reader::protocol::Send(c_.WB1, url, reader::protocol::ListMarkLinks{links, marks}); });
 }
 
 void FormMain::commandSearch_Click() {

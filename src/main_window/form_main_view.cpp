@@ -98,6 +98,8 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   web_session_ = std::make_unique<platform::gtk::WebKitSession>(webkit_data, CacheFolder(folder));
   wb1_ = std::make_unique<platform::gtk::WebKitPane>(gate_, web_session_->get());
   wb2_ = std::make_unique<platform::gtk::WebKitPane>(gate_, web_session_->get());
+  // A thread shows first where the reader left off, never at its top for a moment.
+  wb1_->HoldFirstFrame();
   wb1_->SetTraceName("WB1");
   wb2_->SetTraceName("WB2");
   Build();
@@ -180,7 +182,6 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   wb2_->NavigateComplete2.connect([this](const std::string&) { form_->PaneArrived(); });
   wb1_->LoadWaiting.connect(sigc::mem_fun(*form_, &FormMain::WB1_LoadWaiting));
   wb2_->LoadWaiting.connect(sigc::mem_fun(*form_, &FormMain::WB2_LoadWaiting));
-  wb2_->FormTyped.connect(sigc::mem_fun(*form_, &FormMain::WB2_FormTyped));
   wb2_->PostEnded.connect(sigc::mem_fun(*form_, &FormMain::WB2_PostEnded));
   // The reader layer: what the panes' own scripts say.
   wb1_->PageMessage.connect([this](const std::string& m) { form_->WB1_PageMessage(m); });
@@ -189,7 +190,7 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
     form_->ReaderScriptFailed(function, what);
   });
   wb2_->NavigateComplete2.connect(
-      [this](const std::string& url) { form_->ReaderSecondPaneArrived(url); });
+      [this](const std::string& url) { form_->WB2_NavigateComplete2(url); });
   wb1_->TitleChange.connect([this] { form_->WB1_TitleChange(); });
   // Buttons and keys: one action table (form_main_actions_view.cpp).
   BindActions();

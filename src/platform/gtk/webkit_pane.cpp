@@ -15,13 +15,14 @@
 #include "core/trace.h"
 #include "platform/gtk/page_scripts.h"
 #include "platform/gtk/pane_error_page.h"
-#include "platform/gtk/pane_forms.h"
 
 namespace nobaru::platform::gtk {
 
 namespace {
 
 constexpr char kMethodKey[] = "nobaru-http-method";
+// A page message larger than this is not taken.
+constexpr std::size_t kMaxPageMessage = 4 << 20;
 
 // An error after which WebKit shows no error page and loads nothing more.
 bool LeavesNoErrorPage(const GError* error) {
@@ -134,8 +135,6 @@ struct PaneSignals {
     const std::string shown = load->error_page_for.value_or(load->committed);
     if (trace::On()) trace::Mark("finished", pane.trace_name_ + " " + shown);
     pane.Post([shown](WebKitPane& p) { p.NavigateComplete2.emit(shown); });
-    if (!load->error_page_for && shown.starts_with("file:"))
-      FillCommentForm(pane.view_, shown, pane.drafts_json_);
     pane.PostRest();
   }
 
@@ -232,6 +231,11 @@ struct PaneSignals {
     gchar* text = jsc_value_to_string(value);
     std::string message = text ? text : "";
     g_free(text);
+    // Our scripts hand over their findings in parts well below this.
+    if (message.size() > kMaxPageMessage) {
+      std::cerr << "nobaru: a page message of " << message.size() << " bytes dropped\n";
+      return;
+    }
     pane.Post([message = std::move(message)](WebKitPane& p) { p.PageMessage.emit(message); });
   }
 };
@@ -254,11 +258,6 @@ WebKitPane::WebKitPane(EventGate& gate, WebKitNetworkSession* session) : gate_(g
   g_signal_connect(view_, "notify::estimated-load-progress", G_CALLBACK(PaneSignals::Progress),
                    this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(PaneSignals::DecidePolicy), this);
-  form_watch_ = WatchCommentForms(view_, [this](const FormText& typed) {
-    Post([typed](WebKitPane& p) {
-      p.FormTyped.emit(typed.room, typed.thread, typed.text, typed.sending);
-    });
-  });
   calls_ = g_cancellable_new();
 
   // The pane's own scripts, in a world of their own: the page's scripts neither see them
@@ -271,6 +270,13 @@ WebKitPane::WebKitPane(EventGate& gate, WebKitNetworkSession* session) : gate_(g
     webkit_user_content_manager_add_script(content, user_script);
     webkit_user_script_unref(user_script);
   }
+  // The comment form's watcher, on local pages only: the client's own form is one.
+  static const gchar* const kLocalPages[] = {"file:///*", nullptr};
+  WebKitUserScript* forms = webkit_user_script_new_for_world(
+      PageFile("comment_form.js"), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, kScriptWorld, kLocalPages, nullptr);
+  webkit_user_content_manager_add_script(content, forms);
+  webkit_user_script_unref(forms);
   // The look of what the reader's script adds, there before the page is first laid out:
   // a sheet added later would have the whole page styled and laid out again.
   WebKitUserStyleSheet* sheet =
@@ -293,7 +299,6 @@ WebKitPane::~WebKitPane() {
   deferred_timeout_.disconnect();
   UnwatchLoad();
   g_signal_handlers_disconnect_by_data(view_, this);
-  StopWatchingCommentForms(view_, form_watch_);
   g_cancellable_cancel(calls_);
   g_object_unref(calls_);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
@@ -509,9 +514,8 @@ namespace {
 // page that has gone in the meantime is left alone.
 constexpr char kCallScript[] = R"js(
 if (location.href !== page) return null;
-const f = globalThis.nobaruPage && globalThis.nobaruPage[name];
-if (typeof f !== 'function') throw new Error('no page function ' + name);
-return f(JSON.parse(argument), page) ?? null;
+if (!globalThis.nobaruPage) throw new Error('no page functions');
+return globalThis.nobaruPage.call(name, JSON.parse(argument), page) ?? null;
 )js";
 
 struct PendingCall {
@@ -554,16 +558,12 @@ void WebKitPane::CallPageFunction(const std::string& page_url, const std::string
       &PaneSignals::CallDone, new PendingCall{this, function});
 }
 
-void WebKitPane::MarkLinks(const std::string& page_path, const std::string& marks_json) {
-  const char* uri = webkit_web_view_get_uri(view_);
-  if (!uri) return;
-  std::string file_uri = uri;
-  file_uri = file_uri.substr(0, file_uri.find('#'));  // a jump inside the list stays the list
-  gchar* shown = g_filename_from_uri(file_uri.c_str(), nullptr, nullptr);
-  const bool is_page = shown && page_path == shown;
-  g_free(shown);
-  if (!is_page) return;
-  CallPageFunction(uri, "markLinks", marks_json);
+void WebKitPane::HoldFirstFrame() {
+  WebKitUserScript* hold = webkit_user_script_new_for_world(
+      PageFile("reader_hold.js"), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kScriptWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view_), hold);
+  webkit_user_script_unref(hold);
 }
 
 namespace {

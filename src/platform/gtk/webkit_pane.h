@@ -43,9 +43,10 @@ class WebKitPane : public BrowserPane {
   void Stop() override;
   std::string LocationURL() const override;
   std::string LocationName() const override;
-  void MarkLinks(const std::string& page_path, const std::string& marks_json) override;
-  void KeepDrafts(const std::string& drafts_json) override { drafts_json_ = drafts_json; }
   bool IsLoading() const override;
+  // Each page is shown only once the reader's script has placed it (or after a moment):
+  // for the pane that shows threads.
+  void HoldFirstFrame();
 
   // How long a page may go unanswered before the pane gives it up, 20 s (as a fetch)
   // unless a test shortens it.
@@ -151,9 +152,6 @@ class WebKitPane : public BrowserPane {
   bool posting_ = false;
   std::string navigating_to_;
   unsigned loads_begun_ = 0;
-  // Texts typed into comment forms, put back into a form shown with an empty box.
-  std::string drafts_json_ = "[]";
-  unsigned long form_watch_ = 0;
   // A load that goes on says so after a moment, and one left unanswered is given up.
   void WatchLoad();
   void UnwatchLoad();

@@ -149,8 +149,8 @@ TEST_F(Rooms, AListThatCannotBeSavedIsShownFromMemoryAndSaidOnce) {
   // Its links get their marks like a list read from the file.
   WB1.Navigate("file://" + Folder() + "wb1.htm");
   form->WB1_NavigateComplete2("file://" + Folder() + "wb1.htm");
-  ASSERT_FALSE(WB1.marked.empty());
-  EXPECT_NE(WB1.marked.back().second.find("012345_3.html"), std::string::npos);
+  ASSERT_FALSE(WB1.CallsOf("List.MarkLinks").empty());
+  EXPECT_NE(WB1.CallsOf("List.MarkLinks").back().argument.find("012345_3.html"), std::string::npos);
 
   fetch.pages["http://board.test/kunedo/"] = BoardPage("<p>次の一覧</p>");
   form->cmdList_Click();
