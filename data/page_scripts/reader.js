@@ -478,7 +478,9 @@
   function Mark(c, kind, text) {
     if (c.marks[kind]) return;
     const first = LineFirst(c.f, c.label);
-    const parent = c.f.within[c.label].node;
+    // What the walk saw it in, unless it has moved since (a comment taken in from a newer copy).
+    const seen = c.f.within[c.label].node;
+    const parent = c.placed ? first.parentNode : seen;
     if (!badges[kind]) badges[kind] = Ui('span', {'data-nobaru-mark': kind}, text);
     const badge = badges[kind].cloneNode(true);
     badge.setAttribute('data-nobaru-no', String(c.no));
@@ -769,7 +771,7 @@
     parent.insertBefore(frag, before);
     // It now holds its place among the page's comments.
     const start = c.start.parentNode ? c.start : nodes[0];
-    const placed = Object.assign(c, {start, stopAt: state.common || parent, root: document.body,
+    const placed = Object.assign(c, {start, stopAt: state.common || parent, root: document.body, placed: true,
                                      end: next ? next.start : (prev ? prev.end : null)});
     if (prev) prev.end = nodes[0];
     state.comments.set(no, placed);

@@ -162,6 +162,10 @@ class FormMain {
   void PaneArrived();
   // 読込中止 ended a load: said on the status line.
   void SayStopped();
+  // A pane's page has stopped answering, or answers again: the reader is told how to get
+  // out of it (any navigation of that pane ends the page's process first).
+  void WB1_Answering(bool answering);
+  void WB2_Answering(bool answering);
 
   // The reader layer (form_main_reader.cpp): what the panes' own scripts tell, and the
   // context menu's "選択した語を非表示にする".
@@ -287,6 +291,8 @@ class FormMain {
   bool unsaved_list_said_ = false;
   // The status text a waiting load put there, while it is there.
   std::string waiting_text_;
+  std::string unanswering_text_;
+  void PaneAnswering(bool answering, const std::string& text);
 
   // The thread page in view in WB1 and its model. A page's comments may come before its
   // arrival is handled, or after it.

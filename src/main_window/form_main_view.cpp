@@ -181,6 +181,8 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   });
   wb2_->NavigateComplete2.connect([this](const std::string&) { form_->PaneArrived(); });
   wb1_->LoadWaiting.connect(sigc::mem_fun(*form_, &FormMain::WB1_LoadWaiting));
+  wb1_->Answering.connect(sigc::mem_fun(*form_, &FormMain::WB1_Answering));
+  wb2_->Answering.connect(sigc::mem_fun(*form_, &FormMain::WB2_Answering));
   wb2_->LoadWaiting.connect(sigc::mem_fun(*form_, &FormMain::WB2_LoadWaiting));
   wb2_->PostEnded.connect(sigc::mem_fun(*form_, &FormMain::WB2_PostEnded));
   // The reader layer: what the panes' own scripts say.

@@ -32,6 +32,25 @@ void FormMain::PaneArrived() {
   if (c_.textURL.Text() != waiting_text_) waiting_text_.clear();
 }
 
+void FormMain::WB1_Answering(bool answering) {
+  PaneAnswering(answering, "上の欄のページが応答しません。戻る・リスト・読込中止で止めて開き直せます");
+}
+
+void FormMain::WB2_Answering(bool answering) {
+  PaneAnswering(answering, "下の欄のページが応答しません。戻る・読込中止で止めて開き直せます");
+}
+
+void FormMain::PaneAnswering(bool answering, const std::string& text) {
+  if (!answering) {
+    unanswering_text_ = text;
+    c_.textURL.SetText(text);
+    return;
+  }
+  // Nothing untrue stays on the line.
+  if (c_.textURL.Text() == text) c_.textURL.SetText("");
+  if (unanswering_text_ == text) unanswering_text_.clear();
+}
+
 void FormMain::SayStopped() {
   waiting_text_.clear();
   c_.textURL.SetText("読み込みを中止しました");

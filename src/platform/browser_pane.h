@@ -68,6 +68,11 @@ class BrowserPane {
   sigc::signal<void(bool accepted)> PostEnded;
   // The page's title changed, which may come after its navigation-complete.
   sigc::signal<void()> TitleChange;
+  // Whether the page in view answers: false once its process has left the pane unanswered
+  // for a moment, true when it answers again. A navigation asked for meanwhile (Navigate,
+  // GoBack, GoForward, Refresh, Stop) first ends that process, so that it always goes on;
+  // Stop then shows the pane's own page saying so.
+  sigc::signal<void(bool answering)> Answering;
 };
 
 }  // namespace nobaru::platform

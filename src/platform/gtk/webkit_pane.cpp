@@ -173,6 +173,21 @@ struct PaneSignals {
     pane.Post([progress](WebKitPane& p) { p.ProgressChange.emit(progress, 10000); });
   }
 
+  static void Terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                         gpointer data) {
+    auto& pane = *static_cast<WebKitPane*>(data);
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;  // ours: Recover goes on
+    if (trace::On()) trace::Mark("web-process-ended", pane.trace_name_);
+    // The view would stay blank: it says what happened instead.
+    const char* uri = webkit_web_view_get_uri(view);
+    pane.ShowTrouble(uri && *uri ? uri : pane.in_view_, static_cast<int>(PaneTrouble::Ended));
+  }
+
+  static void Responsive(WebKitWebView* view, GParamSpec*, gpointer data) {
+    auto& pane = *static_cast<WebKitPane*>(data);
+    if (!webkit_web_view_get_is_web_process_responsive(view)) pane.SetAnswering(false);
+  }
+
   static void Title(WebKitWebView*, GParamSpec*, gpointer data) {
     static_cast<WebKitPane*>(data)->Post([](WebKitPane& p) { p.TitleChange.emit(); });
   }
@@ -288,12 +303,25 @@ WebKitPane::WebKitPane(EventGate& gate, WebKitNetworkSession* session) : gate_(g
                    G_CALLBACK(PaneSignals::ScriptMessage), this);
   webkit_user_content_manager_register_script_message_handler(content, "nobaru", kScriptWorld);
   g_signal_connect(view_, "notify::title", G_CALLBACK(PaneSignals::Title), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(PaneSignals::Terminated), this);
+  g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(PaneSignals::Responsive),
+                   this);
   widget_ = Glib::wrap(GTK_WIDGET(view_));
   reads_ = g_cancellable_new();
+  probes_ = g_cancellable_new();
+  probe_timer_ = Glib::signal_timeout().connect(
+      [this] {
+        Probe();
+        return true;
+      },
+      500);
 }
 
 WebKitPane::~WebKitPane() {
   lifeline_.End();
+  probe_timer_.disconnect();
+  g_cancellable_cancel(probes_);
+  g_object_unref(probes_);
   g_cancellable_cancel(reads_);
   g_object_unref(reads_);
   deferred_timeout_.disconnect();
@@ -356,6 +384,7 @@ void WebKitPane::ShowHtml(const std::string& path, const std::string& html) {
   if (!file_uri) throw Failure("cannot show " + path + ": bad path");
   const std::string uri = file_uri;
   g_free(file_uri);
+  Recover();
   Supersede();
   wanted_ = uri;
   webkit_web_view_load_html(view_, html.c_str(), uri.c_str());
@@ -379,6 +408,7 @@ void WebKitPane::Navigate(const std::string& url_or_path) {
   } else {
     throw Failure("cannot navigate to " + url_or_path + ": not an absolute address or path");
   }
+  Recover();
   Supersede();
   if (superseded_unbegun_) superseded_unbegun_->next = uri;
   wanted_ = uri;
@@ -416,12 +446,14 @@ void WebKitPane::LoadDeferred() {
 
 void WebKitPane::GoBack() {
   if (!webkit_web_view_can_go_back(view_)) throw Failure("no page to go back to");
+  Recover();
   Supersede();
   webkit_web_view_go_back(view_);
 }
 
 void WebKitPane::GoForward() {
   if (!webkit_web_view_can_go_forward(view_)) throw Failure("no page to go forward to");
+  Recover();
   Supersede();
   webkit_web_view_go_forward(view_);
 }
@@ -461,6 +493,7 @@ std::string WebKitPane::CurrentMethod() const {
 void WebKitPane::Refresh() {
   // Reloading the answer to a form would post the form again: a duplicate comment.
   if (CurrentMethod() == "POST") return;
+  Recover();
   Supersede();
   webkit_web_view_reload(view_);
 }
@@ -469,6 +502,12 @@ void WebKitPane::Stop() {
   // A navigation stopped before WebKit has begun it either ends without a word from
   // WebKit, its address staying WebKit's current one, or begins all the same a moment
   // later. The pane ends it itself, and stops it again should it begin.
+  const std::string shown = LocationURL();
+  if (Recover()) {
+    // The page that did not answer is gone: the pane says so in its place.
+    ShowTrouble(shown, static_cast<int>(PaneTrouble::Unanswering));
+    return;
+  }
   const bool unbegun = !load_ && webkit_web_view_is_loading(view_);
   error_page_due_.reset();
   DropDeferred();
@@ -506,6 +545,72 @@ std::string WebKitPane::LocationName() const {
     g_free(unescaped);
   }
   return segment;
+}
+
+struct Probes {
+  struct Probe {
+    WebKitPane* pane;
+    GCancellable* cancel;  // a reference of our own: the pane may go first
+    unsigned serial;
+  };
+
+  static void Answered(GObject* view, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Probe> probe(static_cast<Probe*>(data));
+    GError* error = nullptr;
+    JSCValue* value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (value) g_object_unref(value);
+    g_clear_error(&error);  // a page WebKit shows itself answers with an error: it answers
+    const bool gone = g_cancellable_is_cancelled(probe->cancel);
+    g_object_unref(probe->cancel);
+    if (gone || probe->serial != probe->pane->probe_serial_) return;
+    probe->pane->probe_out_ = false;
+    probe->pane->SetAnswering(true);
+  }
+};
+
+void WebKitPane::Probe() {
+  if (probe_out_) {
+    if (answering_ && std::chrono::steady_clock::now() - probe_sent_ > unanswered_after_)
+      SetAnswering(false);
+    return;
+  }
+  probe_out_ = true;
+  probe_sent_ = std::chrono::steady_clock::now();
+  webkit_web_view_evaluate_javascript(
+      view_, "0", -1, kScriptWorld, nullptr, probes_, &Probes::Answered,
+      new Probes::Probe{this, G_CANCELLABLE(g_object_ref(probes_)), ++probe_serial_});
+}
+
+void WebKitPane::SetAnswering(bool answering) {
+  if (answering == answering_) return;
+  answering_ = answering;
+  if (trace::On()) trace::Mark(answering ? "pane-answers" : "pane-unanswering", trace_name_);
+  Post([answering](WebKitPane& p) { p.Answering.emit(answering); });
+}
+
+bool WebKitPane::Recover() {
+  if (answering_) return false;
+  if (trace::On()) trace::Mark("pane-recover", trace_name_ + " " + LocationURL());
+  // Whatever it was loading ends with it.
+  UnwatchLoad();
+  load_.reset();
+  error_page_due_.reset();
+  DropDeferred();
+  webkit_web_view_terminate_web_process(view_);
+  ++probe_serial_;  // the probe it left unanswered never counts
+  probe_out_ = false;
+  SetAnswering(true);
+  return true;
+}
+
+void WebKitPane::ShowTrouble(const std::string& uri, int trouble) {
+  UnwatchLoad();
+  load_.reset();
+  wanted_.reset();
+  error_page_due_ = uri;
+  webkit_web_view_load_alternate_html(
+      view_, PaneErrorPage(uri, static_cast<PaneTrouble>(trouble)).c_str(), uri.c_str(), nullptr);
 }
 
 namespace {

@@ -54,6 +54,10 @@ class WebKitPane : public BrowserPane {
   void CallPageFunction(const std::string& page_url, const std::string& function,
                         const std::string& argument_json) override;
 
+  // How long the page's process may leave the pane unanswered before it counts as not
+  // answering: 1.5 s unless a test changes it.
+  void SetUnansweredAfter(std::chrono::milliseconds after) { unanswered_after_ = after; }
+
   // The script world the pane's own scripts run in.
   static constexpr const char* kScriptWorld = "nobaru";
   void ReadReceivedPage(std::function<void(const ReceivedPage&)> done) override;
@@ -161,6 +165,22 @@ class WebKitPane : public BrowserPane {
   bool error_page_in_view_ = false;
   // Cancelled when the pane goes: a read of a page's bytes then ends without reaching it.
   GCancellable* reads_;
+
+  // Whether the page's process answers: a small call goes to it every moment, and one left
+  // unanswered too long says it does not.
+  friend struct Probes;
+  void Probe();
+  void SetAnswering(bool answering);
+  // Ends a process that does not answer, before a navigation; false when it answers.
+  bool Recover();
+  void ShowTrouble(const std::string& uri, int trouble);
+  sigc::connection probe_timer_;
+  GCancellable* probes_;
+  bool probe_out_ = false;
+  unsigned probe_serial_ = 0;
+  std::chrono::steady_clock::time_point probe_sent_;
+  std::chrono::milliseconds unanswered_after_{1500};
+  bool answering_ = true;
 };
 
 }  // namespace nobaru::platform::gtk
