@@ -48,11 +48,14 @@
     common: null,       // what holds the comments
     comments: new Map(),  // no -> comment
     order: [],            // numbers in document order
+    index: new Map(),     // no -> its place in order
     staged: new Map(),    // no -> comment of a newer copy, not placed yet
     fresh: new Set(),     // comments marked new
     opened: new Set(),    // hidden comments the reader opened by a click
     popups: [],           // open popups, outermost first
     closeTimer: 0,
+    here: null,           // the comment at the top of the view, and where it stands
+    scrolledTo: -1,       // where our own last move took the view
   };
 
   const digit = (c) => {
@@ -64,24 +67,24 @@
   const now = () => performance.now();
 
   // ---- work in slices ------------------------------------------------------------------
-  // Each task is called with the slice's deadline until it returns true (done).
+  // Each task is called with the slice's deadline until it returns true (done). A task
+  // belongs to a job (collecting, applying one message of decisions), which keeps the time
+  // its tasks took, by part, and the longest slice they ran in: the program's trace and the
+  // benchmark read them.
   const work = [];
   let pumping = false;
-  // The time our work took, in all and its longest slice: the program's trace and the
-  // benchmark read them.
-  const spent = {work: 0, longest: 0, slices: 0, parts: {}};
-  function Enqueue(where, task) {
-    work.push({where, task});
+  const Job = () => ({work: 0, longest: 0, slices: 0, parts: {}, began: now()});
+  function Enqueue(job, where, task) {
+    work.push({job, where, task});
     if (!pumping) {
       pumping = true;
       setTimeout(Pump, 0);
     }
   }
-  let sliceBegan = 0;
   function Pump() {
     const began = now();
-    sliceBegan = began;
     const deadline = began + SLICE_MS;
+    const jobs = new Set();
     while (work.length && now() < deadline) {
       const head = work[0];
       let done = true;
@@ -91,22 +94,24 @@
       } catch (e) {
         page.send('Page.Error', {where: head.where, message: String(e && e.message ? e.message : e)});
       }
-      spent.parts[head.where] = (spent.parts[head.where] || 0) + now() - t;
+      const took = now() - t;
+      head.job.work += took;
+      head.job.parts[head.where] = (head.job.parts[head.where] || 0) + took;
+      jobs.add(head.job);
       if (done) work.shift();
     }
-    const took = now() - began;
-    spent.work += took;
-    spent.slices += 1;
-    spent.longest = Math.max(spent.longest, took);
+    const slice = now() - began;
+    for (const job of jobs) {
+      job.slices += 1;
+      job.longest = Math.max(job.longest, slice);
+    }
     if (work.length) setTimeout(Pump, 0);
     else pumping = false;
   }
-  // What was spent since `from` (a copy of `spent`).
-  const Spent = (from) => {
-    const running = pumping ? now() - sliceBegan : 0;
-    return {work: spent.work + running - from.work, slices: spent.slices + (pumping ? 1 : 0) - from.slices,
-            longest: Math.max(spent.longest, running)};
-  };
+  const JobFields = (job) => ({
+    ms: now() - job.began, work: job.work, longest: job.longest, slices: job.slices,
+    parts: Object.entries(job.parts).map(([k, v]) => k + ' ' + v.toFixed(1)).join(', '),
+  });
   // A task over `items`, one call of `each` per item.
   function Each(items, each) {
     let i = 0;
@@ -224,23 +229,38 @@
     return shape;
   }
 
-  function Labels(f, shape) {
-    let labels = [];
+  // A task that calls `each(i)` for i from 0 up to `count()` (asked each time: it may grow).
+  function Chunked(count, each) {
+    let i = 0;
+    return (deadline) => {
+      while (i < count()) {
+        each(i++);
+        if ((i & 255) === 0 && now() > deadline) return i >= count();
+      }
+      return true;
+    };
+  }
+
+  // The lines that read as a label, "投稿番号 N" at their start.
+  function LabelScan(f, into) {
     const text = f.text;
-    for (let index = 0; index < text.length; ++index) {
-      if (text[index].indexOf(MARK) < 0) continue;
+    return Chunked(() => text.length, (index) => {
+      if (text[index].indexOf(MARK) < 0) return;
       const m = LABEL.exec(text[index]);
-      if (m) labels.push({index, no: numberOf(m[1]), shape: EntryShape(f.within[index])});
-    }
+      if (m) into.push({index, no: numberOf(m[1]), shape: EntryShape(f.within[index])});
+    });
+  }
+
+  // The labels of one shape (the one most of them have, when not given), each number once.
+  function Labels(found, shape) {
     if (shape === undefined) {
-      // The shape most labels have.
       const counts = new Map();
-      for (const l of labels) counts.set(l.shape, (counts.get(l.shape) || 0) + 1);
+      for (const l of found) counts.set(l.shape, (counts.get(l.shape) || 0) + 1);
       shape = null;
-      for (const l of labels) if (shape === null || counts.get(l.shape) > counts.get(shape)) shape = l.shape;
+      for (const l of found) if (shape === null || counts.get(l.shape) > counts.get(shape)) shape = l.shape;
     }
     const seen = new Set();
-    labels = labels.filter((l) => {
+    const labels = found.filter((l) => {
       if (l.shape !== shape || seen.has(l.no) || !(l.no > 0 && l.no <= 99999)) return false;
       seen.add(l.no);
       return true;
@@ -321,8 +341,12 @@
     return false;
   };
 
-  function Build(f, labels) {
+  // The comments of `labels`, made in slices into `out.comments`, with what holds them
+  // (`out.common`) and the characters they hand over (`out.chars`).
+  function Build(f, labels, out) {
     const root = f.root;
+    out.comments = [];
+    out.chars = 0;
     let common = null;
     if (labels.length) {
       // The deepest element every label sits in.
@@ -338,23 +362,25 @@
       }
       common = deep.node;
     }
-    const starts = labels.map((l) => LiftLine(f, l.index, common));
-    const out = [];
-    labels.forEach((label, i) => {
-      const next = labels[i + 1];
+    out.common = common;
+    let nextStart = null;
+    return Chunked(() => labels.length, (k) => {
+      // From the last comment back: each ends where the next begins.
+      const i = labels.length - 1 - k;
+      const label = labels[i];
       let endLine;
       let endNode = null;
-      if (next) {
-        endLine = next.index;
-        endNode = starts[i + 1];
+      if (i + 1 < labels.length) {
+        endLine = labels[i + 1].index;
+        endNode = nextStart;
       } else {
         // The last comment runs to the end of the comments: to the end of what holds the
         // labels, and not into a form, nor past a rule when rules part the comments.
         const previous = labels[i - 1];
         const ruled = previous && f.rules.some((r) => r > previous.index && r <= label.index);
         let stop = f.starts.length;
-        for (const s of f.forms) if (s > label.index && s < stop) stop = s;
-        if (ruled) for (const s of f.rules) if (s > label.index && s < stop) stop = s;
+        for (const r of f.forms) if (r > label.index && r < stop) stop = r;
+        if (ruled) for (const r of f.rules) if (r > label.index && r < stop) stop = r;
         endLine = stop;
         if (common) {
           let inside = label.index + 1;
@@ -363,13 +389,22 @@
         }
         endNode = StopNode(f, endLine, ruled);
       }
-      out.push({
+      const start = LiftLine(f, label.index, common);
+      nextStart = start;
+      const c = {
         no: label.no, f, label: label.index, bodyFrom: label.index + 1, bodyTo: endLine,
-        start: starts[i], end: endNode, stopAt: common, root,
-        fold: null, marks: {}, reply: null, wrapped: false,
-      });
+        start, end: endNode, stopAt: common, root, fold: null, marks: {}, reply: null, wrapped: false,
+      };
+      out.chars += Math.min(MAX_LABEL, f.text[label.index].length) + Math.min(MAX_TEXT, BodyChars(c));
+      out.comments[i] = c;
     });
-    return {comments: out, common};
+  }
+
+  // How long the body's text is, without making it.
+  function BodyChars(c) {
+    let n = 0;
+    for (let l = c.bodyFrom; l < c.bodyTo && n < MAX_TEXT; ++l) n += c.f.text[l].length + 1;
+    return n;
   }
 
   // The body's text, as the program reads it: its lines joined by "\n", cut at MAX_TEXT.
@@ -383,35 +418,33 @@
   }
   const LabelOf = (c) => c.f.text[c.label].trim().slice(0, MAX_LABEL);
 
-  // Hands comments over in parts; false when the page holds more than it may hand over.
-  function SendComments(list, fields, t0, from) {
+  // Hands comments over in parts, in slices.
+  function Sender(list, fields, job) {
     let part = [];
     let size = 0;
-    let total = 0;
-    const flush = (complete) => {
-      page.send('Reader.Comments', Object.assign({
-        url: location.href, document: state.token, staged: false, complete,
-        ms: now() - t0, work: from ? Spent(from).work : 0, comments: part,
-      }, fields));
-      part = [];
-      size = 0;
-      t0 = now();
-    };
-    for (let i = 0; i < list.length; ++i) {
+    if (!list.length) {
+      // None found: said all the same, so that the program knows the page has none.
+      return () => {
+        page.send('Reader.Comments', Object.assign({url: location.href, document: state.token, staged: false,
+                                                     complete: true, comments: []}, fields, JobFields(job)));
+        return true;
+      };
+    }
+    return Chunked(() => list.length, (i) => {
       const c = list[i];
       const label = LabelOf(c);
       const text = TextOf(c);
       size += label.length + text.length + 32;
-      total += label.length + text.length;
-      if (total > MAX_PAGE) {
-        page.send('Reader.TooBig', {url: location.href, comments: i, chars: total});
-        return false;
-      }
       part.push({no: c.no, label, text});
-      if (size > MAX_PART && i + 1 < list.length) flush(false);
-    }
-    flush(true);
-    return true;
+      const last = i + 1 === list.length;
+      if (size > MAX_PART || last) {
+        page.send('Reader.Comments', Object.assign({
+          url: location.href, document: state.token, staged: false, complete: last, comments: part,
+        }, fields, JobFields(job)));
+        part = [];
+        size = 0;
+      }
+    });
   }
 
   function Found(again) {
@@ -430,14 +463,23 @@
       return;
     }
     state.collecting = true;
-    const t0 = now();
-    const from = Object.assign({}, spent);
+    const job = Job();
     const f = Finder(document.body);
-    Enqueue('collect', (deadline) => Walk(f, deadline));
-    Enqueue('collect', () => {
-      const {labels, shape} = Labels(f);
-      const built = Build(f, labels);
-      state.shape = shape;
+    const found = [];
+    const built = {};
+    let labels = [];
+    Enqueue(job, 'walk', (deadline) => Walk(f, deadline));
+    Enqueue(job, 'labels', LabelScan(f, found));
+    Enqueue(job, 'labels', () => {
+      const picked = Labels(found);
+      labels = picked.labels;
+      state.shape = picked.shape;
+      return true;
+    });
+    let build = null;
+    Enqueue(job, 'build', (deadline) => (build = build || Build(f, labels, built))(deadline));
+    Enqueue(job, 'send', (deadline) => {
+      if (!state.collecting) return true;
       state.common = built.common;
       state.comments.clear();
       state.order = [];
@@ -445,18 +487,27 @@
         state.comments.set(c.no, c);
         state.order.push(c.no);
       }
+      Reindex();
       state.collected = true;
       state.collecting = false;
       if (!state.order.length) Release();
-      const {list, fields} = Found(false);
-      if (!SendComments(list, fields, t0, from)) {
+      if (built.chars > MAX_PAGE) {
+        // More than the program may be handed: the page stays as it came.
+        page.send('Reader.TooBig', {url: location.href, comments: state.order.length, chars: built.chars});
         state.tooBig = true;
         state.comments.clear();
         state.order = [];
         Release();
+        return true;
       }
+      const {list, fields} = Found(false);
+      Enqueue(job, 'send', Sender(list, fields, job));
       return true;
     });
+  }
+
+  function Reindex(from = 0) {
+    for (let i = from; i < state.order.length; ++i) state.index.set(state.order[i], i);
   }
 
   // ---- our nodes -------------------------------------------------------------------------
@@ -550,21 +601,20 @@
   }
 
   // ---- hidden comments -------------------------------------------------------------------
-  function CaptionFor(first, no, why) {
-    const parent = first.parentNode;
-    const tag = parent && parent.tagName;
+  // The caption of a folded comment, to go into `holder` (a table row wants a cell) or
+  // beside `holder` in its parent.
+  function CaptionFor(holder, inside, no, why) {
+    const tag = inside ? holder.tagName : holder.parentNode && holder.parentNode.tagName;
     let caption;
     let text;
-    if (tag === 'TBODY' || tag === 'TABLE' || tag === 'THEAD' || tag === 'TFOOT') {
-      caption = Ui('tr', {'data-nobaru-caption': String(no)});
-      const cell = Ui('td', {colspan: '100'});
-      caption.appendChild(cell);
-      text = Ui('span', {}, why);
-      cell.appendChild(text);
+    if (inside ? tag === 'TR' : tag === 'TBODY' || tag === 'TABLE' || tag === 'THEAD' || tag === 'TFOOT') {
+      caption = Ui(inside ? 'td' : 'tr', {'data-nobaru-caption': String(no)});
+      const cell = inside ? caption : caption.appendChild(Ui('td', {}));
+      cell.setAttribute('colspan', '100');
+      text = cell.appendChild(Ui('span', {}, why));
     } else {
-      caption = Ui(tag === 'UL' || tag === 'OL' ? 'li' : 'div', {'data-nobaru-caption': String(no)});
-      text = Ui('span', {}, why);
-      caption.appendChild(text);
+      caption = Ui(!inside && (tag === 'UL' || tag === 'OL') ? 'li' : 'span', {'data-nobaru-caption': String(no)});
+      text = caption.appendChild(Ui('span', {}, why));
     }
     // The hint is ours, on one line, and goes with the caption (no tooltip of the view's
     // own, which stays after a click and breaks a short Japanese text over lines).
@@ -576,6 +626,10 @@
     return caption;
   }
 
+  // Elements a comment may begin with that can hold its caption in place of their content.
+  const HOLDS = new Set(['P', 'DIV', 'TR', 'LI', 'DT', 'DD', 'BLOCKQUOTE', 'CENTER', 'H1', 'H2',
+                         'H3', 'H4', 'H5', 'H6', 'ADDRESS', 'PRE', 'SECTION', 'ARTICLE']);
+
   function Fold(c, why) {
     if (c.fold) {
       c.fold.caption.nobaruWhy.textContent = why;
@@ -585,11 +639,10 @@
     const nodes = NodesOf(c);
     if (!nodes.length) return;
     const no = String(c.no);
-    const caption = CaptionFor(nodes[0], c.no, why);
-    nodes[0].parentNode.insertBefore(caption, nodes[0]);
     const folded = [];
-    for (const n of nodes) {
+    const hide = (n) => {
       if (n.nodeType === 1) {
+        if (n.hasAttribute(UI)) return;
         n.setAttribute('data-nobaru-folded', no);
         folded.push(n);
       } else if (n.nodeType === 3 && !blank(n.data)) {
@@ -599,6 +652,20 @@
         wrap.setAttribute('data-nobaru-folded', no);
         folded.push(wrap);
       }
+    };
+    // The caption goes into the comment's first element where it can: what holds all the
+    // comments (the page's body, often) is left alone, as every node taken into it or out
+    // of it costs in proportion to all it holds.
+    const first = nodes[0];
+    const inside = first.nodeType === 1 && HOLDS.has(first.tagName);
+    const caption = CaptionFor(first, inside, c.no, why);
+    if (inside) {
+      for (let n = first.firstChild; n; n = n.nextSibling) hide(n);
+      first.insertBefore(caption, first.firstChild);
+      for (let k = 1; k < nodes.length; ++k) hide(nodes[k]);
+    } else {
+      first.parentNode.insertBefore(caption, first);
+      for (const n of nodes) hide(n);
     }
     c.fold = {caption, folded};
   }
@@ -678,17 +745,17 @@
     for (let n = node.firstChild; n; n = n.nextSibling) SafeCopy(n, into, names, budget);
   }
 
-  function Stage(html, t0) {
+  function Stage(html) {
     const parsed = new DOMParser().parseFromString(String(html), 'text/html');
     const root = parsed.body;
     if (!root || !state.shape) return;
     // The walk starts at the page's last comment, as the newer copy has it.
     const last = state.order[state.order.length - 1];
     let from = null;
-    const found = parsed.evaluate('//text()[contains(., "' + MARK + '")]', root, null,
-                                  XPathResult.ORDERED_NODE_SNAPSHOT_TYPE, null);
-    for (let i = found.snapshotLength - 1; i >= 0; --i) {
-      const node = found.snapshotItem(i);
+    const marked = parsed.evaluate('//text()[contains(., "' + MARK + '")]', root, null,
+                                   XPathResult.ORDERED_NODE_SNAPSHOT_TYPE, null);
+    for (let i = marked.snapshotLength - 1; i >= 0; --i) {
+      const node = marked.snapshotItem(i);
       const m = LABEL.exec(node.data);
       if (m && numberOf(m[1]) === last && Shape(node, root) === state.shape) {
         from = node;
@@ -696,20 +763,24 @@
       }
     }
     const f = Finder(root, from ? Lift(from, null, root) : null);
-    Enqueue('stage', (deadline) => Walk(f, deadline));
-    Enqueue('stage', () => {
-      const {labels} = Labels(f, state.shape);
-      const built = Build(f, labels).comments;
+    const job = Job();
+    const found = [];
+    const built = {};
+    let build = null;
+    Enqueue(job, 'stage', (deadline) => Walk(f, deadline));
+    Enqueue(job, 'stage', LabelScan(f, found));
+    Enqueue(job, 'stage', (deadline) => (build = build || Build(f, Labels(found, state.shape).labels, built))(deadline));
+    Enqueue(job, 'stage', () => {
       const fresh = [];
-      for (let i = 0; i < built.length; ++i) {
-        const c = built[i];
+      for (let i = 0; i < built.comments.length; ++i) {
+        const c = built.comments[i];
         if (state.comments.has(c.no) || state.staged.has(c.no)) continue;
-        c.parsedBefore = built[i - 1] || null;
+        c.parsedBefore = built.comments[i - 1] || null;
         state.staged.set(c.no, c);
         fresh.push({no: c.no, label: LabelOf(c), text: TextOf(c)});
       }
-      page.send('Reader.Comments', {url: location.href, document: state.token, staged: true,
-                                    complete: true, ms: now() - t0, comments: fresh, folded: []});
+      page.send('Reader.Comments', Object.assign({url: location.href, document: state.token, staged: true,
+                                                   complete: true, comments: fresh, folded: []}, JobFields(job)));
       return true;
     });
   }
@@ -750,7 +821,7 @@
     }
     nodes = Clean(nodes);
     if (!nodes.length) return;
-    const index = after ? state.order.indexOf(after) : -1;
+    const index = after ? state.index.get(after) ?? -1 : -1;
     const nextNo = state.order[index + 1];
     const next = nextNo !== undefined ? state.comments.get(nextNo) : null;
     let parent;
@@ -776,6 +847,7 @@
     if (prev) prev.end = nodes[0];
     state.comments.set(no, placed);
     state.order.splice(index + 1, 0, no);
+    Reindex(index + 1);
   }
 
   // ---- popups ----------------------------------------------------------------------------
@@ -824,7 +896,8 @@
     }
     const more = Math.max(count, numbers.length) - Math.min(numbers.length, POPUP_MAX);
     if (more > 0) box.appendChild(Ui('div', {'data-nobaru-missing': ''}, 'ほか ' + more + ' 件'));
-    document.body.appendChild(box);
+    // Beside the body, not in it: what the body holds stays as it is.
+    document.documentElement.appendChild(box);
     const r = anchor.getBoundingClientRect();
     const width = document.documentElement.clientWidth;
     const height = document.documentElement.clientHeight;
@@ -894,6 +967,10 @@
   function ScrollToComment(no) {
     if (!state.comments.has(no)) return false;
     window.scrollTo(window.scrollX, Math.max(0, TopOf(no) - 4));
+    state.scrolledTo = window.scrollY;
+    // Taken now, while the layout is fresh.
+    state.here = null;
+    if (!(hold && hold.held)) ViewTop();
     return true;
   }
 
@@ -968,6 +1045,7 @@
     document.addEventListener('mouseout', OnOut, true);
     document.addEventListener('click', OnClick, true);
     document.addEventListener('keydown', OnKey, true);
+    window.addEventListener('scroll', OnScroll, {passive: true});
   }
 
   // The comment at the top of the view and where it stands, to keep it there while the
@@ -976,12 +1054,27 @@
     if (!state.order.length || (hold && hold.held)) return null;
     const i = Math.min(FirstBelow(state.order, window.scrollY - 1), state.order.length - 1);
     const no = state.order[i];
-    return {no, top: TopOf(no) - window.scrollY};
+    return {no, index: i, top: TopOf(no) - window.scrollY};
   }
   function Keep(place) {
-    if (!place || !state.comments.has(place.no)) return;
+    if (!place || place.index < 0 || !state.comments.has(place.no)) return;
     const moved = TopOf(place.no) - window.scrollY - place.top;
-    if (Math.abs(moved) >= 1) window.scrollBy(0, moved);
+    if (Math.abs(moved) >= 1) {
+      window.scrollBy(0, moved);
+      state.scrolledTo = window.scrollY;
+    }
+  }
+
+  // Where the view stands, kept until the reader scrolls: a look at a long page's layout
+  // costs as much as the page, so it is taken once, not for each change. At the page's
+  // very top nothing is above the view.
+  function ViewTop() {
+    if (!state.here) state.here = (window.scrollY > 0 && Here()) || {index: -1};
+    return state.here;
+  }
+  function OnScroll() {
+    // Our own moves leave it where it was.
+    if (window.scrollY !== state.scrolledTo) state.here = null;
   }
 
   // ---- the functions the program calls ---------------------------------------------------
@@ -995,7 +1088,8 @@
       return;
     }
     const {list, fields} = Found(state.applied);
-    SendComments(list, fields, now());
+    const job = Job();
+    Enqueue(job, 'send', Sender(list, fields, job));
   });
 
   // Decisions: {document, jump, reveal, decisions: {open, added, anchors, replies, hide,
@@ -1003,59 +1097,74 @@
   // where the reader left off and is shown.
   page.on('Reader.Apply', (args, address) => {
     if (location.href !== address || args.document !== state.token) return;
-    const t0 = now();
-    const before = Object.assign({}, spent);
-    spent.longest = 0;
-    spent.parts = {};
+    const job = Job();
     const d = args.decisions || {};
     // A page let go without decisions bears none of ours.
     if (args.jump || Object.values(d).some((v) => Array.isArray(v) ? v.length : v && Object.keys(v).length))
       state.applied = true;
     Listen();
-    const held = hold && hold.held;
-    let place = null;
-    const keep = (task) => (deadline) => {
-      if (!held) place = Here();
-      const done = task(deadline);
-      Keep(place);
-      return done;
+    // On a page shown already, the comment at the top of the view stays where it stands
+    // when something above it changes; what changes below it costs no look at the layout.
+    let above = false;
+    // `no` changes; a comment taken in right after `no` when `placing` (0: before all).
+    const Changed = (no, placing) => {
+      const here = ViewTop();
+      if (here.index < 0) return;
+      const at = placing && no === 0 ? -1 : state.index.get(no) ?? Infinity;
+      if (placing ? at < here.index : at <= here.index) above = true;
     };
-    if (d.added && d.added.length) Enqueue('place', keep(Each(d.added, (p) => Place(p.no, p.after))));
+    const keep = (each) => (item) => {
+      if (!(hold && hold.held)) {
+        if (typeof item === 'number') Changed(item);
+        else if (Array.isArray(item)) Changed(Number(item[0]));
+        else if ('after' in item) Changed(item.after, true);
+        else Changed(item.no);
+      }
+      each(item);
+    };
+    const task = (items, each) => {
+      const run = Each(items, keep(each));
+      return (deadline) => {
+        const done = run(deadline);
+        if (above) Keep(state.here);
+        above = false;
+        return done;
+      };
+    };
+    if (d.added && d.added.length) Enqueue(job, 'place', task(d.added, (p) => Place(p.no, p.after)));
     if (d.hide && d.hide.length) {
-      Enqueue('fold', keep(Each(d.hide, (h) => {
+      Enqueue(job, 'fold', task(d.hide, (h) => {
         const c = state.comments.get(h.no);
         if (c && !state.opened.has(h.no)) Fold(c, String(h.why));
-      })));
+      }));
     }
-    if (d.show && d.show.length) Enqueue('fold', keep(Each(d.show, (no) => Unfold(state.comments.get(no)))));
+    if (d.show && d.show.length) Enqueue(job, 'fold', task(d.show, (no) => Unfold(state.comments.get(no))));
     if (d.fresh && d.fresh.length) {
       for (const no of d.fresh) state.fresh.add(no);
-      Enqueue('marks', keep(Each(d.fresh, (no) => {
+      Enqueue(job, 'marks', task(d.fresh, (no) => {
         const c = state.comments.get(no);
         if (c) Mark(c, 'new', '新着');
-      })));
+      }));
     }
     if (d.own && d.own.length) {
-      Enqueue('marks', keep(Each(d.own, (no) => {
+      Enqueue(job, 'marks', task(d.own, (no) => {
         const c = state.comments.get(no);
         if (c) Mark(c, 'own', '自分');
-      })));
+      }));
     }
     const replies = Object.entries(d.replies || {});
-    if (replies.length) Enqueue('replies', keep(Each(replies, ([no, r]) => ShowReplies(Number(no), r))));
+    if (replies.length) Enqueue(job, 'replies', task(replies, ([no, r]) => ShowReplies(Number(no), r)));
     if (d.anchors && d.anchors.length) {
-      Enqueue('anchors', keep(Each(d.anchors, (a) => {
+      Enqueue(job, 'anchors', task(d.anchors, (a) => {
         const c = state.comments.get(a.no);
         if (c) WrapAnchors(c, a.spans || []);
-      })));
+      }));
     }
-    Enqueue('open', () => {
+    Enqueue(job, 'open', () => {
       let top = 0;
-      if (args.jump && d.open && d.open.mode !== 'top' && ScrollToComment(d.open.no)) top = d.open.no;
       if (args.reveal) Release();
-      const parts = Object.entries(spent.parts).map(([k, v]) => k + ' ' + v.toFixed(1)).join(', ');
-      page.send('Reader.Applied', Object.assign({url: location.href, top, ms: now() - t0, parts},
-                                                Spent(before)));
+      if (args.jump && d.open && d.open.mode !== 'top' && ScrollToComment(d.open.no)) top = d.open.no;
+      page.send('Reader.Applied', Object.assign({url: location.href, top}, JobFields(job)));
       return true;
     });
   });
@@ -1064,7 +1173,7 @@
   // program to place.
   page.on('Reader.Stage', (args, address) => {
     if (location.href !== address || args.document !== state.token || !state.collected) return;
-    Stage(args.html, now());
+    Stage(args.html);
   });
 
   // The text the reader has selected, for the program to hide.

@@ -37,15 +37,17 @@ struct ReaderComments {
   bool fragment = false;   // the address points into the page ("#c5")
   bool staged = false;
   bool complete = true;
-  double ms = 0;    // from the script's start of this part to its sending
-  double work = 0;  // of which the script's own
+  double ms = 0;       // from the script's start of this part to its sending
+  double work = 0;     // of which the script's own
+  double longest = 0;  // its longest slice
   std::vector<Comment> comments;
   std::vector<int> folded;  // comments the page shows folded now
   template <class S, class F>
   static void Fields(S& s, F&& f) {
     f("url", s.url), f("document", s.document), f("again", s.again), f("navigation", s.navigation),
         f("fragment", s.fragment), f("staged", s.staged), f("complete", s.complete), f("ms", s.ms),
-        f("work", s.work), f("comments", s.comments), f("folded", s.folded);
+        f("work", s.work), f("longest", s.longest), f("comments", s.comments),
+        f("folded", s.folded);
   }
 };
 
