@@ -198,7 +198,9 @@ void BM_OpenAtFirstUnread(benchmark::State& state) {
       }),
       &finished);
   w.listeners.push_back([&](const protocol::Incoming& m) {
-    if (const auto* c = std::get_if<protocol::ReaderComments>(&m); c && !c->staged) collect += c->work;
+    // Each part says the work of the whole collection so far.
+    if (const auto* c = std::get_if<protocol::ReaderComments>(&m); c && !c->staged)
+      collect = std::max(collect, c->work);
     // The decisions that moved the page to its first unread comment.
     if (const auto* a = std::get_if<protocol::ReaderApplied>(&m)) {
       apply += a->work;
@@ -310,12 +312,12 @@ void BM_Scaling(benchmark::State& state) {
     Clock::time_point finished{};
     int parts = 0, applies = 0;
     bool complete = false;
-    double work = 0, longest = 0;
+    double collect = 0, work = 0, longest = 0;
     int slices = 0;
     w.listeners.assign(1, [&](const protocol::Incoming& m) {
       if (const auto* c = std::get_if<protocol::ReaderComments>(&m); c && !c->staged) {
         ++parts;
-        work += c->work;
+        collect = std::max(collect, c->work);  // so far, in each part
         longest = std::max(longest, c->longest);
         complete = complete || c->complete;
       }
@@ -348,6 +350,7 @@ void BM_Scaling(benchmark::State& state) {
       state.SkipWithError("the page's work did not end");
       break;
     }
+    work += collect;
     state.SetIterationTime(work / 1000.0);
     scale_samples.push_back({&scale, Ms(finished - started), work, longest, unanswered, stalls.longest,
                              Ms(ended - started), slices});

@@ -450,6 +450,10 @@ TEST_F(ReaderPointer, APopupClosesWhenThePointerLeavesThePaneAndACaptionHasNoSta
   WaitUntil([] { return false; }, 700ms);
   const char* tip = gtk_widget_get_tooltip_text(view_->wb1().Widget().gobj());
   EXPECT_EQ(tip ? std::string(tip) : "", "");
+  // Nothing under the pointer gives the view a tooltip to keep.
+  EXPECT_EQ(Js("document.querySelector('" + caption + "').querySelector('[title]') === null &&"
+               " document.querySelector('" + caption + "').closest('[title]') === null"),
+            "true");
   EXPECT_EQ(Js("(() => { const h = document.querySelector('" + caption + " [data-nobaru-hint]');"
                " return h.getClientRects().length + ' ' + (h.getBoundingClientRect().height <"
                " 2 * parseFloat(getComputedStyle(h).fontSize)); })()"),
@@ -460,7 +464,7 @@ TEST_F(ReaderPointer, APopupClosesWhenThePointerLeavesThePaneAndACaptionHasNoSta
 }
 
 // One ordinary post of 5,000 ">>1" (40 KB, which the board takes): the pane answers at
-// once all the while, the comment gets a bounded number of anchors, and リスト works.
+// once all the while, the comment gets a bounded number of anchors, and リスト and 戻る work.
 class ReaderBounds : public ReaderFixture {
  protected:
   int Comments() const override { return 3; }
@@ -471,13 +475,23 @@ TEST_F(ReaderBounds, APostOf5000QuotesLeavesThePaneAnswering) {
   for (int i = 0; i < 5000; ++i) flood += ">>1 ";
   Post(*board_, thread_, "連投", flood);
   const std::string url = endpoints_.BoardBaseUrl + "kunedo/" + thread_ + "_4.html";
-  view_->wb1().Navigate(url);
+  const std::string before = view_->wb1().LocationURL();
   double slowest = 0;
   const auto answered = [&] {
     slowest = std::max(slowest, AnswerMs(view_->wb1()));
     return Js("document.querySelectorAll('[data-nobaru-anchor]').length") ==
            std::to_string(reader::kAnchorsPerComment);
   };
+  // 戻る as soon as the thread is there, while the reader works on it.
+  view_->wb1().Navigate(url);
+  ASSERT_TRUE(WaitUntil([&] { return Shown(view_->wb1(), wb1_loads_, url); }, kLoad));
+  wb1_loads_.clear();
+  Click("commandBack");
+  EXPECT_TRUE(WaitUntil([&] { return Shown(view_->wb1(), wb1_loads_, before); }, kLoad))
+      << "shown: " << view_->wb1().LocationURL();
+  EXPECT_LT(AnswerMs(view_->wb1()), 1000);
+
+  view_->wb1().Navigate(url);
   EXPECT_TRUE(WaitUntil(answered, 60s));
   for (int i = 0; i < 10; ++i) slowest = std::max(slowest, AnswerMs(view_->wb1()));
   EXPECT_LT(slowest, 1000) << "the pane did not answer for " << slowest << " ms";
