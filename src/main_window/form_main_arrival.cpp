@@ -147,6 +147,7 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
 
   // The list, shown afresh or come back to: its marks say what is new since.
   if (url.starts_with("file:") && url.ends_with("/wb1.htm")) MarkThreadList();
+  ShowWatchSign();
 }
 
 void FormMain::AskForCommentForm(const std::string& url, std::vector<std::string> notices) {

@@ -105,6 +105,10 @@ std::string FormMain::ReaderArrival(const std::string& url, bool read_before,
     reader_.status_note = "書き込みました（" + std::to_string(posted_->number) + " 件目）";
   }
   posted_.reset();
+  // A reply a notice told of: the thread opens there.
+  if (open_at_ && board::ThreadKey::FromAddress(url, endpoints_.BoardBaseUrl) == open_at_->first)
+    reader_.open_at = open_at_->second;
+  open_at_.reset();
   if (trace::On()) trace::Mark("reader-ask", url);
   c_.WB1.CallPageFunction(url, "comments", "null");
   return notice;

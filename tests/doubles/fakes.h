@@ -365,8 +365,13 @@ class DesktopNotice : public platform::DesktopNotice {
   void NotifyRoom(std::size_t room_row, const std::string& text) override {
     sent.push_back({room_row, text});
   }
+  void NotifyThread(const std::string& room, const std::string& number, int at,
+                    const std::string& text) override {
+    threads.push_back({room + "/" + number + "#" + std::to_string(at), text});
+  }
   bool active = false;
   std::vector<std::pair<std::size_t, std::string>> sent;
+  std::vector<std::pair<std::string, std::string>> threads;  // ("room/number#at", text)
 };
 
 }  // namespace nobaru::fakes
