@@ -259,11 +259,13 @@ class FormMain {
   // Hands WB2 the drafts kept, for the comment forms it shows.
   void ShowDrafts();
 
-  // A thread page has arrived in WB1: ask its script for the comments.
-  // Asks the page for its comments; a notice for the status line when the full count of
-  // the thread could not be kept.
-  std::string ReaderArrival(const std::string& url, bool read_before,
-                            const std::string& previous_count, int shown_count);
+  // A thread page has arrived in WB1, read before or not and now counting as read up to
+  // `read_count` (in full): asks the page for its comments.
+  void ReaderArrival(const std::string& url, bool read_before, int read_count);
+  // The full count read_counts.txt keeps for the open thread, and the one it keeps now; a
+  // file that cannot be used is added to `notices` once, until it works again.
+  std::optional<int> RememberedReadCount(std::vector<std::string>& notices);
+  void RecordFullReadCount(int count, std::vector<std::string>& notices);
   void ReaderComments(const reader::JsonValue& message, const std::string& message_json);
   void ReaderHideWord(const std::string& selected);
   void ReaderHideListChanged();

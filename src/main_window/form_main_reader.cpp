@@ -10,7 +10,6 @@
 #include "main_window/form_main.h"
 #include "reader/json.h"
 #include "reader/own_comments.h"
-#include "reader/read_counts.h"
 #include "reader/thread_decisions.h"
 
 namespace nobaru::main_window {
@@ -20,8 +19,6 @@ namespace {
 constexpr const char* kCommentBoard = "program/comment.php3";
 constexpr const char* kOwnUnreadable = "自分の書き込みの記録を読めませんでした";
 constexpr const char* kOwnUnwritable = "自分の書き込みを記録できませんでした";
-constexpr const char* kReadCountsFailing =
-    "どこまで読んだかを read_counts.txt に記録できませんでした";
 
 int IntOf(const reader::JsonValue* value, int fallback = 0) {
   if (!value) return fallback;
@@ -73,33 +70,13 @@ reader::HideListStore& FormMain::HideList() {
   return *hide_list_;
 }
 
-std::string FormMain::ReaderArrival(const std::string& url, bool read_before,
-                                    const std::string& previous_count, int shown_count) {
+void FormMain::ReaderArrival(const std::string& url, bool read_before, int read_count) {
   reader_ = ReaderPage{};
   reader_.url = url;
   reader_.room = para0;
   reader_.thread = bbs_number;
   reader_.read.read_before = read_before;
-  int logged = 0;
-  for (char c : previous_count) {
-    if (c < '0' || c > '9') break;
-    logged = logged * 10 + (c - '0');
-  }
-  // The read log keeps two digits of a count past 99: the full one is kept beside it.
-  std::optional<int> remembered;
-  std::string notice;
-  if (!Path_Name.empty() && board::IsThreadNumber(bbs_number) && FindRoom(para0) >= 0) {
-    const std::string path = Path_Name + reader::kReadCountsFileName;
-    try {
-      remembered = reader::LoadReadCount(path, para0, bbs_number);
-      reader::RecordReadCount(path, para0, bbs_number, shown_count);
-      read_counts_failing_ = false;
-    } catch (const Failure&) {
-      if (!read_counts_failing_) notice = kReadCountsFailing;
-      read_counts_failing_ = true;
-    }
-  }
-  reader_.read.read_count = read_before ? reader::ReadUpTo(remembered, logged) : logged;
+  reader_.read.read_count = read_count;
   if (posted_ && posted_->thread == bbs_number && posted_->room == para0) {
     reader_.open_at = posted_->number;
     reader_.status_note = "書き込みました（" + std::to_string(posted_->number) + " 件目）";
@@ -111,7 +88,6 @@ std::string FormMain::ReaderArrival(const std::string& url, bool read_before,
   open_at_.reset();
   if (trace::On()) trace::Mark("reader-ask", url);
   c_.WB1.CallPageFunction(url, "comments", "null");
-  return notice;
 }
 
 void FormMain::WB1_PageMessage(const std::string& message_json) {

@@ -127,6 +127,45 @@ TEST_F(ListMarks, AThreadReadThenPostedInShowsPlusOneAndTheListFileStaysAsTheBoa
             "rgb(140, 140, 140)");
 }
 
+// A comment's own page says nothing of how far the thread was read: after reading a thread
+// to its end and opening "この発言へのリンク", the list shows nothing new in it and the read
+// log keeps its line.
+TEST_F(ListMarks, OneCommentsOwnPageKeepsThePlaceTheThreadWasReadTo) {
+  List();
+  const std::string room = endpoints_.BoardBaseUrl + view_->form().para0 + "/";
+  wb1_loads_.clear();
+  wb2_loads_.clear();
+  const std::string thread =
+      Evaluate(view_->wb1(), "(() => { const a = document.querySelector('a[href^=\"" + room +
+                                 "0\"]'); a.click(); return a.href; })()");
+  ASSERT_TRUE(WaitUntil([&] { return Shown(view_->wb1(), wb1_loads_, thread); }, kLoad)) << thread;
+  ASSERT_TRUE(WaitUntil(
+      [&] { return Shown(view_->wb2(), wb2_loads_, FileUri(dir_ + "comment.htm")); }, kLoad));
+  const std::string file = thread.substr(room.size());  // "NNNNNN_C.html"
+  const std::string number = file.substr(0, 6), count = file.substr(7, file.find('.') - 7);
+  const std::string log = dir_ + "log/" + view_->form().para0 + ".log";
+  ASSERT_EQ(ReadTextLines(log)[0], number + "," + count);
+
+  wb1_loads_.clear();
+  const std::string link = Evaluate(
+      view_->wb1(),
+      "(() => { const a = [...document.querySelectorAll('a')].filter("
+      "l => l.textContent === 'この発言へのリンク').pop(); a.click(); return a.href; })()");
+  ASSERT_NE(link.find("_slink_"), std::string::npos) << link;
+  ASSERT_TRUE(WaitUntil([&] { return Shown(view_->wb1(), wb1_loads_, link); }, kLoad)) << link;
+  EXPECT_EQ(ReadTextLines(log)[0], number + "," + count);
+  EXPECT_EQ(Text("textMSGNo"), number);
+  EXPECT_EQ(Text("txtLastCommentNo"), count);
+  EXPECT_EQ(Text("txtAllComment"), count);
+
+  List();
+  EXPECT_EQ(ShownMark(view_->wb1(), room + number + "_"), "none");
+  EXPECT_EQ(Evaluate(view_->wb1(), "document.querySelector('a[href^=\"" + room + number +
+                                       "_\"]').dataset.nobaruState"),
+            "seen");
+  EXPECT_EQ(ReadTextLines(log)[0], number + "," + count);
+}
+
 
 TEST(DesktopNotice, ALitRoomIsNoticedWhileTheWindowIsAwayAndTheClickMakesItCurrent) {
   NoticeServer server;

@@ -130,11 +130,12 @@ TEST_F(ReaderWiringForm, AThreadPast99CommentsOpensAfterTheFullCountReadBefore) 
 
   EXPECT_EQ(open_at(later), 124);
   EXPECT_EQ(textURL.text.rfind("新着 7 件", 0), 0u) << textURL.text;
-  EXPECT_EQ(txtLastCommentNo.text, "12");  // the read log's own figure, as it always was
+  EXPECT_EQ(txtLastCommentNo.text, "123");  // the full count, not the read log's "12"
 
   // Kept by a run that did not write the full count, the log's figure stands.
   std::ofstream(Folder() + "read_counts.txt", std::ios::binary) << "kunedo,012345,99\r\n";
   EXPECT_EQ(open_at(later), 14);
+  EXPECT_EQ(txtLastCommentNo.text, "13");
 }
 
 TEST_F(ReaderWiringForm, APageComeBackToKeepsItsPlaceAndMarksButFollowsTheHiddenList) {
