@@ -244,6 +244,12 @@ class FormMain {
   void SayStoreProblem();
   // The sign on the open thread: watched or not.
   void ShowWatchSign();
+  // The thread of the page in WB1 (by its address, else the current room and bbs_number).
+  std::optional<board::ThreadKey> ArrivedThread() const;
+  // The reader's own comments in the thread of `address`, and one more the board took;
+  // the store's trouble is said on the status line.
+  std::vector<int> OwnCommentsOf(const std::string& address);
+  void RecordOwnComment(const std::string& address, int number);
   // WB1 shows the thread list: mark its links from the current room's read log.
   void MarkThreadList();
   void Timer1_Answer(const platform::FetchResult& answer);
@@ -262,8 +268,8 @@ class FormMain {
   // A thread page has arrived in WB1, read before or not and now counting as read up to
   // `read_count` (in full): asks the page for its comments.
   void ReaderArrival(const std::string& url, bool read_before, int read_count);
-  // The full count read_counts.txt keeps for the open thread, and the one it keeps now; a
-  // file that cannot be used is added to `notices` once, until it works again.
+  // The full count the thread store keeps for the open thread, and the one it keeps now;
+  // a store that cannot be used is added to `notices` once.
   std::optional<int> RememberedReadCount(std::vector<std::string>& notices);
   void RecordFullReadCount(int count, std::vector<std::string>& notices);
   void ReaderComments(const reader::JsonValue& message, const std::string& message_json);
@@ -286,7 +292,6 @@ class FormMain {
   monitor::Poller poller_;
   // A thread to open at a comment (a reply a notice told of), until it arrives.
   std::optional<std::pair<board::ThreadKey, int>> open_at_;
-  bool read_counts_failing_ = false;
   // Set when "nobaru.ini" was there but could not be read: what it holds is unknown, so
   // this run never writes over it.
   std::string unreadable_settings_;

@@ -47,6 +47,31 @@ void FormMain::SayStoreProblem() {
   if (!threads_->Usable()) poller_.SetStore(nullptr);
 }
 
+std::optional<board::ThreadKey> FormMain::ArrivedThread() const {
+  if (auto key = board::ThreadKey::FromAddress(c_.WB1.LocationURL(), endpoints_.BoardBaseUrl))
+    return key;
+  return board::ThreadKey::Make(para0, bbs_number);
+}
+
+std::vector<int> FormMain::OwnCommentsOf(const std::string& address) {
+  store::ThreadStore* threads = Threads();
+  const auto key = board::ThreadKey::FromAddress(address, endpoints_.BoardBaseUrl);
+  if (!threads || !key) return {};
+  const std::optional<store::ThreadRecord> record = threads->Find(*key);
+  SayStoreProblem();
+  return record ? record->own : std::vector<int>{};
+}
+
+void FormMain::RecordOwnComment(const std::string& address, int number) {
+  store::ThreadStore* threads = Threads();
+  const auto key = board::ThreadKey::FromAddress(address, endpoints_.BoardBaseUrl);
+  if (!threads || !key) {
+    c_.textURL.SetText("自分の書き込みを記録できませんでした（スレッドの記録が使えません）");
+    return;
+  }
+  if (!threads->AddOwnComment(*key, number)) SayStoreProblem();
+}
+
 void FormMain::KeepLamp(std::size_t row, bool lit) {
   store::ThreadStore* threads = Threads();
   if (!threads) return;
