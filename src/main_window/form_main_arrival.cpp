@@ -191,6 +191,8 @@ void FormMain::RecordFullReadCount(int count, std::vector<std::string>& notices)
   if (const std::string problem = threads_->TakeProblem(); !problem.empty())
     notices.push_back(problem);
   if (!threads_->Usable()) poller_.SetStore(nullptr);
+  // The list of watched threads shows it read.
+  if (s_.watched_changed) s_.watched_changed();
 }
 
 void FormMain::AskForCommentForm(const std::string& url, std::vector<std::string> notices) {

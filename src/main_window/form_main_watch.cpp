@@ -70,6 +70,7 @@ void FormMain::RecordOwnComment(const std::string& address, int number) {
     return;
   }
   if (!threads->AddOwnComment(*key, number)) SayStoreProblem();
+  if (s_.watched_changed) s_.watched_changed();
 }
 
 void FormMain::KeepLamp(std::size_t row, bool lit) {
@@ -126,8 +127,12 @@ void FormMain::WatchLink(const std::string& href, bool watch) {
   const std::optional<store::ThreadRecord> before = threads->Find(*key);
   std::string title = before ? before->title : "";
   // The open thread: its page's title until a check of its room brings the list's.
-  if (title.empty() && board::ThreadKey::FromAddress(c_.WB1.LocationURL(), endpoints_.BoardBaseUrl) == key)
+  const std::string open = c_.WB1.LocationURL();
+  if (title.empty() && board::ThreadKey::FromAddress(open, endpoints_.BoardBaseUrl) == key) {
     title = c_.WB1.LocationName();
+    // A page without a title yet is named by its file: no title at all.
+    if (open.ends_with("/" + title)) title.clear();
+  }
   // Counted from the address where it says the whole count: a thread added from the list
   // is new from here on.
   const int count = board::ParseThreadAddress(href).shown_count;
