@@ -42,6 +42,10 @@ static_assert(std::size(kMigrations) == kSchemaVersion);
 
 const std::string kName = kStoreFileName;
 
+std::string DamagedText() {
+  return "スレッドの記録 " + kName + " が壊れています。上書きせずに残し、既読は既読記録から読みます。";
+}
+
 int Number(std::string_view field) {
   int n = 0;
   const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), n);
@@ -168,8 +172,7 @@ ThreadStore::ThreadStore(const std::string& path, const ImportFiles& import) : p
     }
     db_ = std::move(db);
   } catch (const SqliteFailure& e) {
-    Broken(e.Damaged() ? "スレッドの記録 " + kName +
-                             " が壊れています。上書きせずに残し、既読は既読記録から読みます。"
+    Broken(e.Damaged() ? DamagedText()
                        : "スレッドの記録 " + kName + " を開けませんでした（" + e.what() +
                              "）。既読は既読記録から読みます。");
   } catch (const Failure& e) {
@@ -214,7 +217,7 @@ bool ThreadStore::Write(Change&& change) {
     return true;
   } catch (const SqliteFailure& e) {
     if (e.Damaged())
-      Broken("スレッドの記録 " + kName + " が壊れています。上書きせずに残し、既読は既読記録から読みます。");
+      Broken(DamagedText());
     else
       Failed("スレッドの記録 " + kName + " に書き込めませんでした（" + e.what() + "）。");
     return false;
@@ -229,7 +232,7 @@ bool ThreadStore::ReadWith(Read&& read) {
     return true;
   } catch (const SqliteFailure& e) {
     if (e.Damaged())
-      Broken("スレッドの記録 " + kName + " が壊れています。上書きせずに残し、既読は既読記録から読みます。");
+      Broken(DamagedText());
     else
       Failed("スレッドの記録 " + kName + " を読めませんでした（" + e.what() + "）。");
     return false;
@@ -257,23 +260,20 @@ std::vector<ThreadRecord> ThreadStore::Watched() {
   return out;
 }
 
-std::set<std::string> ThreadStore::WatchedRooms() {
+std::set<std::string> ThreadStore::Texts(const char* sql) {
   std::set<std::string> out;
   ReadWith([&](Database& db) {
-    Statement s = db.Prepare("SELECT DISTINCT room FROM threads WHERE watched = 1");
+    Statement s = db.Prepare(sql);
     while (s.Step()) out.insert(s.Text(0));
   });
   return out;
 }
 
-std::set<std::string> ThreadStore::LitRooms() {
-  std::set<std::string> out;
-  ReadWith([&](Database& db) {
-    Statement s = db.Prepare("SELECT room FROM lit_rooms");
-    while (s.Step()) out.insert(s.Text(0));
-  });
-  return out;
+std::set<std::string> ThreadStore::WatchedRooms() {
+  return Texts("SELECT DISTINCT room FROM threads WHERE watched = 1");
 }
+
+std::set<std::string> ThreadStore::LitRooms() { return Texts("SELECT room FROM lit_rooms"); }
 
 bool ThreadStore::RecordRead(const board::ThreadKey& key, int read_count,
                              const std::string& title) {

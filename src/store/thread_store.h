@@ -102,6 +102,8 @@ class ThreadStore {
   bool Write(Change&& change);
   template <typename Read>
   bool ReadWith(Read&& read);
+  // The first column of every row `sql` gives.
+  std::set<std::string> Texts(const char* sql);
   void Broken(const std::string& problem);
   void Failed(const std::string& problem);
 

@@ -12,6 +12,7 @@
 
 #include "core/room_table.h"
 #include "monitor/poller.h"
+#include "reader/scratch_folder.h"
 #include "store/thread_store.h"
 
 namespace nobaru::monitor {
@@ -148,16 +149,7 @@ class SimBoard : public platform::HttpFetch {
   std::deque<std::shared_ptr<Request>> pending_;
 };
 
-class WatchCheckSimulation : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  const std::filesystem::path dir_ =
-      std::filesystem::temp_directory_path() / ("nobaru-sim-" + std::to_string(::getpid()));
-};
+class WatchCheckSimulation : public reader::ScratchFolder {};
 
 TEST_F(WatchCheckSimulation, ARandomRunOfAThousandEventsMissesNothingAndInventsNothing) {
   std::mt19937 random(20261213);
@@ -169,7 +161,7 @@ TEST_F(WatchCheckSimulation, ARandomRunOfAThousandEventsMissesNothingAndInventsN
   };
 
   SimBoard board;
-  store::ThreadStore store((dir_ / "nobaru.db").string());
+  store::ThreadStore store(File("nobaru.db"));
   ASSERT_TRUE(store.Usable());
   std::map<ThreadKey, std::vector<int>> noticed;
   int notices = 0;

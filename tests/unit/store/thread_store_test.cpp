@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/text_file.h"
+#include "reader/scratch_folder.h"
 
 namespace nobaru::store {
 namespace {
@@ -18,14 +19,8 @@ using board::ThreadKey;
 const ThreadKey kPelo{"pelo", "012345"};
 const ThreadKey kOruki{"oruki", "012399"};
 
-class ThreadStoreTest : public ::testing::Test {
+class ThreadStoreTest : public reader::ScratchFolder {
  protected:
-  void SetUp() override {
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string File(const char* name) const { return (dir_ / name).string(); }
   std::string Db() const { return File(kStoreFileName); }
   static std::string Bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -34,8 +29,6 @@ class ThreadStoreTest : public ::testing::Test {
     return out.str();
   }
 
-  const std::filesystem::path dir_ = std::filesystem::temp_directory_path() /
-                                     ("nobaru-store-" + std::to_string(::getpid()));
 };
 
 TEST_F(ThreadStoreTest, TheOlderFilesAreTakenInOnceWhenTheStoreIsFirstMadeAndLeftAsTheyAre) {
