@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <deque>
+#include <iostream>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -102,6 +103,7 @@ class SimBoard : public platform::HttpFetch {
   };
   std::vector<Asked> requests;
   std::int64_t now_ms = 0;
+  int not_modified = 0;
 
  private:
   struct Request {
@@ -130,6 +132,7 @@ class SimBoard : public platform::HttpFetch {
       result.ok = true;
       result.validators.etag = "\"" + std::to_string(std::hash<std::string>{}(page)) + "\"";
       result.not_modified = known.etag == result.validators.etag;
+      not_modified += result.not_modified ? 1 : 0;
       if (!result.not_modified) result.body = page;
       return result;
     }
@@ -324,6 +327,14 @@ TEST_F(WatchCheckSimulation, ARandomRunOfAThousandEventsMissesNothingAndInventsN
       EXPECT_TRUE(is_watched(*key) && own.contains(*key)) << asked.url;
     }
   }
+  int room_pages = 0, thread_pages = 0;
+  for (const SimBoard::Asked& asked : board.requests) (asked.url.ends_with("/") ? room_pages : thread_pages)++;
+  const double minutes = static_cast<double>(board.now_ms) / 60000.0 + 1;
+  std::cout << "[ sim      ] " << events << " events in " << minutes << " minutes: "
+            << room_pages / minutes << " room lists a minute (" << board.not_modified
+            << " of " << room_pages << " answered 304), " << thread_pages / minutes
+            << " thread pages a minute, " << notices << " notices, " << failures
+            << " minutes of 500, " << pauses << " of a paused board" << std::endl;
   EXPECT_GE(events, 1000);
   EXPECT_GT(replies_posted, 100);
   EXPECT_GT(failures, 5);
