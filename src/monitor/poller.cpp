@@ -39,15 +39,18 @@ void Poller::ExamineRoom(int room_row, const std::string& url, const DateTime& n
   }
   const auto row = static_cast<std::size_t>(room_row);
   const unsigned visits = visits_[row];
+  // The search is a request of the room's too, answered or not: its list waits a minute.
+  std::int64_t& room_due = next_room_ms_[std::string(RoomTable[row].RoomKey)];
+  room_due = std::max(room_due, now_ms + room_interval_ms_);
   try {
     lamp_fetch_ = fetch_.OpenURLAsync(
-        url, [this, row, slots, visits, now, now_ms](const platform::FetchResult& answer) {
-          LampAnswer(row, slots, visits, now, now_ms, answer);
+        url, [this, row, slots, visits, now](const platform::FetchResult& answer) {
+          LampAnswer(row, slots, visits, now, answer);
         });
   } catch (const Failure& e) {
     platform::FetchResult failed;
     failed.failure = e.what();
-    LampAnswer(row, slots, visits, now, now_ms, failed);
+    LampAnswer(row, slots, visits, now, failed);
   }
 }
 
@@ -71,7 +74,7 @@ bool Poller::OnlyOwnNews(std::size_t row, const std::string& page, const std::st
 }
 
 void Poller::LampAnswer(std::size_t row, UpdateSlots slots, unsigned visits, const DateTime& when,
-                        std::int64_t now_ms, const platform::FetchResult& answer) {
+                        const platform::FetchResult& answer) {
   lamp_fetch_.reset();
   const Room& room = RoomTable[row];
   const auto slot = static_cast<std::size_t>(room.MonitorSlot);
@@ -97,10 +100,8 @@ void Poller::LampAnswer(std::size_t row, UpdateSlots slots, unsigned visits, con
   // The answer names today's posts with their threads' counts: a room with watched
   // threads has been asked for this minute.
   const std::string key(room.RoomKey);
-  if (checked && store_ && store_->Usable() && store_->WatchedRooms().contains(key)) {
-    next_room_ms_[key] = std::max(next_room_ms_[key], now_ms + room_interval_ms_);
+  if (checked && store_ && store_->Usable() && store_->WatchedRooms().contains(key))
     CountsSeen(key, answer.body, LocalMoment(when));
-  }
 }
 
 void Poller::SaveUpdateLog(const UpdateSlots& slots) {
@@ -115,12 +116,14 @@ void Poller::SaveUpdateLog(const UpdateSlots& slots) {
 
 // The watched threads.
 
-void Poller::WatchTick(std::int64_t now_ms, std::int64_t now_s) {
+void Poller::WatchTick(std::int64_t now_ms, std::int64_t now_s, int lamp_next_row) {
   now_ms_ = now_ms;
   if (!store_ || !store_->Usable()) return;
   for (const std::string& room : store_->WatchedRooms()) {
     RoomCheck& check = rooms_[room];
     if (check.fetch) continue;  // still out: the board is slow, and is not asked twice
+    if (lamp_next_row >= 0 && RoomTable[static_cast<std::size_t>(lamp_next_row)].RoomKey == room)
+      continue;
     if (const auto due = next_room_ms_.find(room); due != next_room_ms_.end() && now_ms < due->second)
       continue;
     next_room_ms_[room] = now_ms + room_interval_ms_;

@@ -66,8 +66,10 @@ class Poller {
 
   // The watched threads: asks each room that holds some and is due, and the page of each
   // thread that grew and holds the reader's comments. `now_ms` is a steady clock,
-  // `now_s` the time to keep (seconds since the epoch).
-  void WatchTick(std::int64_t now_ms, std::int64_t now_s);
+  // `now_s` the time to keep (seconds since the epoch). `lamp_next_row` is the room the
+  // lamps' next tick examines (-1 for none): its search answer stands for the room's list,
+  // so the room is not asked twice within a minute.
+  void WatchTick(std::int64_t now_ms, std::int64_t now_s, int lamp_next_row = -1);
   // How often a room is asked at most; a minute unless a test shortens it.
   void SetRoomInterval(std::int64_t ms) { room_interval_ms_ = ms; }
   // Asks at once, whatever the schedule (a thread was just added to the list).
@@ -78,7 +80,7 @@ class Poller {
 
  private:
   void LampAnswer(std::size_t row, UpdateSlots slots, unsigned visits, const DateTime& when,
-                  std::int64_t now_ms, const platform::FetchResult& answer);
+                  const platform::FetchResult& answer);
   void SaveUpdateLog(const UpdateSlots& slots);
   // Whether what changed in a room's search answer is only the reader's own comments.
   bool OnlyOwnNews(std::size_t row, const std::string& page, const std::string& before);
