@@ -161,6 +161,14 @@ TEST_F(Watch, ARoomWhoseLampSearchComesNextIsNotAskedForItsListAsWell) {
   steady_ms += 15000;
   WatchTick();
   EXPECT_EQ(fetch.requests, std::vector<std::string>{"http://board.test/pelo/"});
+
+  // With the lamps' cycle stopped no search stands for the list: the room is asked.
+  timUpdate.SetEnabled(false);
+  form->update_counter = 0;
+  fetch.requests.clear();
+  steady_ms += 60000;
+  WatchTick();
+  EXPECT_EQ(fetch.requests, std::vector<std::string>{"http://board.test/pelo/"});
 }
 
 TEST_F(Watch, NextUnreadOpensTheThreadThatGrewLast) {
