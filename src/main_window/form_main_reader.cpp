@@ -13,8 +13,8 @@
 #include "core/trace.h"
 #include "main_window/form_main.h"
 #include "reader/page_protocol.h"
-#include "reader/own_comments.h"
 #include "reader/read_counts.h"
+#include "store/thread_store.h"
 
 namespace nobaru::main_window {
 
@@ -23,10 +23,6 @@ namespace protocol = reader::protocol;
 namespace {
 
 constexpr const char* kCommentBoard = "program/comment.php3";
-constexpr const char* kOwnUnreadable = "自分の書き込みの記録を読めませんでした";
-constexpr const char* kOwnUnwritable = "自分の書き込みを記録できませんでした";
-constexpr const char* kReadCountsFailing =
-    "どこまで読んだかを read_counts.txt に記録できませんでした";
 
 int LeadingNumber(const std::string& text) {
   int n = 0;
@@ -107,33 +103,26 @@ reader::HideListStore& FormMain::HideList() {
 }
 
 reader::ReadState FormMain::ReaderReadState(const board::ReadLogVisit& visit,
-                                            const std::string& room, const std::string& thread) {
+                                            const std::string& address) {
   reader::ReadState read{visit.read_before, LeadingNumber(visit.previous_count)};
-  if (!visit.read_before || Path_Name.empty() || FindRoom(room) < 0) return read;
-  // The read log keeps two digits of a count past 99: the full one is kept beside it.
-  try {
-    read.read_count = reader::ReadUpTo(
-        reader::LoadReadCount(Path_Name + reader::kReadCountsFileName, room, thread),
-        read.read_count);
-  } catch (const Failure&) {
-    // The log's own figure, then.
+  if (!visit.read_before) return read;
+  // The read log keeps two digits of a count past 99: the full one is in the thread store.
+  std::optional<int> remembered;
+  store::ThreadStore* threads = Threads();
+  if (const auto key = board::ThreadKey::FromAddress(address, endpoints_.BoardBaseUrl); threads && key) {
+    if (const auto record = threads->Find(*key); record && record->read_count > 0)
+      remembered = record->read_count;
+    SayStoreProblem();
   }
+  read.read_count = reader::ReadUpTo(remembered, read.read_count);
   return read;
 }
 
-void FormMain::ReaderArrival(const std::string& url, const board::ReadLogVisit& visit,
-                             int shown_count, std::vector<std::string>& notices) {
-  const reader::ReadState read = ReaderReadState(visit, para0, bbs_number);
-  if (!Path_Name.empty() && board::IsThreadNumber(bbs_number) && FindRoom(para0) >= 0) {
-    try {
-      reader::RecordReadCount(Path_Name + reader::kReadCountsFileName, para0, bbs_number,
-                              shown_count);
-      read_counts_failing_ = false;
-    } catch (const Failure&) {
-      if (!read_counts_failing_) notices.push_back(kReadCountsFailing);
-      read_counts_failing_ = true;
-    }
-  }
+void FormMain::ReaderArrival(const std::string& url, const reader::ReadState& read,
+                             std::vector<std::string>& notices) {
+  // A reply a notice told of opens its own thread only.
+  if (open_at_ && board::ThreadKey::FromAddress(url, endpoints_.BoardBaseUrl) != open_at_->first)
+    open_at_.reset();
   if (reader_.model && reader_.url == url && !reader_.arrived) {
     // Its comments came first: what they led to goes first on the status line.
     reader_.arrived = true;
@@ -163,24 +152,18 @@ bool FormMain::ReaderStart(const protocol::ReaderComments& m) {
     try {
       board::ReadLog log =
           board::LoadReadLog(Path_Name + ReadLogFile(RoomTable[FindRoom(para0)]));
-      read = ReaderReadState(board::RecordVisit(log, address.bbs_number,
-                                                std::to_string(address.recorded)),
-                             para0, address.bbs_number);
+      read = ReaderReadState(
+          board::RecordVisit(log, address.bbs_number, std::to_string(address.recorded)), m.url);
     } catch (const Failure&) {
       return false;  // the arrival says so, and asks again
     }
   }
-  std::vector<int> own;
-  if (!Path_Name.empty()) {
-    try {
-      own = reader::LoadOwnComments(Path_Name + reader::kOwnCommentsFileName, para0,
-                                    address.bbs_number);
-    } catch (const Failure&) {
-      c_.textURL.SetText(kOwnUnreadable);
-    }
-  }
+  std::vector<int> own = OwnCommentsOf(m.url);
   int open_at = 0;
   std::string note;
+  // A reply a notice told of: the thread opens there.
+  if (open_at_ && board::ThreadKey::FromAddress(m.url, endpoints_.BoardBaseUrl) == open_at_->first)
+    open_at = std::exchange(open_at_, std::nullopt)->second;
   if (posted_ && posted_->thread == address.bbs_number && posted_->room == para0) {
     open_at = posted_->number;
     note = "書き込みました（" + std::to_string(posted_->number) + " 件目）";
@@ -377,14 +360,7 @@ void FormMain::OnPage(PaneId from, const protocol::PageLinks& m) {
       PostedThreadPage(m.links, endpoints_.BoardBaseUrl, posting.thread);
   if (!page) return;  // refused: the board's answer says why, in the lower pane
   const int number = board::ParseThreadAddress(*page).shown_count;
-  if (!Path_Name.empty()) {
-    try {
-      reader::AddOwnComment(Path_Name + reader::kOwnCommentsFileName, posting.room, posting.thread,
-                            number);
-    } catch (const Failure&) {
-      c_.textURL.SetText(kOwnUnwritable);
-    }
-  }
+  RecordOwnComment(*page, number);
   posted_ = Posting{posting.room, posting.thread, number};
   // The thread again, with the new count in its address: the count boxes and the read
   // log follow it, and it opens at the reader's comment.

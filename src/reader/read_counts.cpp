@@ -16,6 +16,11 @@ int ReadUpTo(std::optional<int> remembered, int logged) {
   return logged;
 }
 
+VisitPlace PlaceAfterVisit(bool whole_thread, std::optional<int> read_before, int page_count) {
+  if (whole_thread || !read_before || page_count >= *read_before) return {page_count, true};
+  return {*read_before, false};
+}
+
 std::optional<int> LoadReadCount(const std::string& path, std::string_view room,
                                  std::string_view thread) {
   const std::vector<int> numbers = LoadThreadNumbers(path, room, thread);

@@ -1,5 +1,6 @@
 // The main window's reader wiring on in-memory panes: what it asks the page's script, what
 // it hands back, and the status line; the thread after a post.
+#include <filesystem>
 #include <fstream>
 
 #include "core/cp932.h"
@@ -148,27 +149,32 @@ TEST_F(ReaderWiringForm, AThreadReadBeforeOpensAtTheFirstUnreadWhicheverComesFir
 // the full count kept beside it says where to go on, as long as the log's figure is what
 // that count leaves there.
 TEST_F(ReaderWiringForm, AThreadPast99CommentsOpensAfterTheFullCountReadBefore) {
-  const auto open_at = [&](int read_to, int now, const std::string& kept) {
+  const board::ThreadKey key{"kunedo", "012345"};
+  // Read up to `read_to` (the log keeps its first two digits), the thread store keeping `kept`.
+  const auto open_at = [&](int read_to, int now, int kept) {
     std::string log = "012345," + std::to_string(read_to).substr(0, 2) + "\r\n";
     for (int i = 1; i < 100; ++i) log += "100000,0\r\n";
     std::ofstream(Folder() + "log/kunedo.log", std::ios::binary) << log;
-    std::ofstream(Folder() + "read_counts.txt", std::ios::binary) << kept;
+    form->Threads()->RecordRead(key, kept, "");
     const std::string url = "http://board.test/kunedo/012345_" + std::to_string(now) + ".html";
     WB1.calls.clear();
     WB1.Navigate(url);
     form->WB1_NavigateComplete2(url);
-    form->WB1_PageMessage(Comments(now, "d" + std::to_string(now) + kept, false, url));
+    form->WB1_PageMessage(Comments(now, "d" + std::to_string(now) + "-" + std::to_string(kept), false, url));
     const auto applies = WB1.CallsOf("Reader.Apply");
     if (applies.empty()) return 0;
     return OpenAt(reader::ParseJson(applies.back().argument).value_or(reader::JsonValue()));
   };
-  EXPECT_EQ(open_at(123, 130, "kunedo,012345,123\r\n"), 124);
-  EXPECT_EQ(txtLastCommentNo.text, "12");  // the read log's own figure, as it always was
-  EXPECT_EQ(ReadTextLines(Folder() + "read_counts.txt"), std::vector<std::string>{"kunedo,012345,130"});
-  EXPECT_EQ(open_at(995, 1000, "kunedo,012345,995\r\n"), 996);
-  EXPECT_EQ(open_at(990, 999, "kunedo,012345,990\r\n"), 991);
+  EXPECT_EQ(open_at(123, 130, 123), 124);
+  EXPECT_EQ(textURL.text.rfind("新着 7 件", 0), 0u) << textURL.text;
+  EXPECT_EQ(txtLastCommentNo.text, "123");  // the full count, not the read log's "12"
+  EXPECT_EQ(form->Threads()->Find(key)->read_count, 130);
+  EXPECT_FALSE(std::filesystem::exists(Folder() + "read_counts.txt")) << "the store keeps it now";
+  EXPECT_EQ(open_at(995, 1000, 995), 996);
+  EXPECT_EQ(open_at(990, 999, 990), 991);
   // Kept by a run that did not write the full count, the log's figure stands.
-  EXPECT_EQ(open_at(123, 130, "kunedo,012345,99\r\n"), 13);
+  EXPECT_EQ(open_at(123, 130, 99), 13);
+  EXPECT_EQ(txtLastCommentNo.text, "12");
 }
 
 TEST_F(ReaderWiringForm, APageComeBackToKeepsItsPlaceAndMarksButFollowsTheHiddenList) {
@@ -278,7 +284,8 @@ TEST_F(ReaderPost, APostOfOurFormTheBoardTookReloadsTheThreadAtTheReadersComment
   Answer();
   EXPECT_EQ(WB2.CallsOf("Page.CollectLinks").size(), 1u);
   EXPECT_EQ(WB1.LocationURL(), "http://board.test/kunedo/012345_32.html");
-  EXPECT_EQ(ReadTextLines(Folder() + "own_comments.txt"), std::vector<std::string>{"kunedo,012345,32"});
+  EXPECT_EQ(form->Threads()->Find(board::ThreadKey{"kunedo", "012345"})->own, std::vector<int>{32});
+  EXPECT_FALSE(std::filesystem::exists(Folder() + "own_comments.txt")) << "the store keeps it now";
 
   // The thread arrives again: it opens at comment 32, marked as the reader's own.
   const std::string after = "http://board.test/kunedo/012345_32.html";
