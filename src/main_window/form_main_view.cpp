@@ -27,6 +27,9 @@ namespace {
 using platform::gtk::Px;
 using platform::gtk::TwipsToPixels;
 
+// How long the closing waits for the comment box's text from the lower pane.
+constexpr std::chrono::milliseconds kCommentReadDeadline{1000};
+
 constexpr int kClientWidth = 14745;
 constexpr int kClientHeight = 10680;
 
@@ -513,16 +516,24 @@ bool FormMainView::OnCloseRequest() {
   closing_ = true;
   // A wait under way ends now; the closing sequence runs when its handler has ended.
   services_.CancelAll();
-  gate_.Post([this] {
-    form_->Form_Unload();
-    Timer1_->SetEnabled(false);
-    timUpdate_->SetEnabled(false);
-    SaveWindowSize();
-    closed_ = true;
-    // Not from inside the close request that may be running: GTK ignores a nested close.
-    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &FormMainView::CloseNow));
-  });
+  // What stands in the comment box is kept first: the form's watcher sends it only after
+  // a pause in typing. A pane that does not answer in time holds nothing up.
+  wb2_->ReadCommentForm(kCommentReadDeadline,
+                        [this](const std::optional<platform::gtk::FormText>& typed) {
+                          gate_.Post([this, typed] { CloseSequence(typed); });
+                        });
   return true;
+}
+
+void FormMainView::CloseSequence(const std::optional<platform::gtk::FormText>& typed) {
+  if (typed) form_->WB2_FormTyped(typed->room, typed->thread, typed->text, false);
+  form_->Form_Unload();
+  Timer1_->SetEnabled(false);
+  timUpdate_->SetEnabled(false);
+  SaveWindowSize();
+  closed_ = true;
+  // Not from inside the close request that may be running: GTK ignores a nested close.
+  Glib::signal_idle().connect_once(sigc::mem_fun(*this, &FormMainView::CloseNow));
 }
 
 }  // namespace nobaru::main_window

@@ -12,6 +12,7 @@
 
 #include "platform/browser_pane.h"
 #include "platform/event_gate.h"
+#include "platform/gtk/pane_forms.h"
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitNetworkSession WebKitNetworkSession;
@@ -52,6 +53,15 @@ class WebKitPane : public BrowserPane {
   void SetLoadDeadline(std::chrono::milliseconds deadline) { load_deadline_ = deadline; }
   void CallPageFunction(const std::string& page_url, const std::string& function,
                         const std::string& argument_json) override;
+
+  // What stands in the box of the comment form in view, for the closing, which must not
+  // wait behind the gate: handed to `done` straight from the main loop within `deadline`
+  // (nothing when the page has no form or does not answer in time), never once the pane
+  // has gone.
+  void ReadCommentForm(std::chrono::milliseconds deadline,
+                       std::function<void(const std::optional<FormText>&)> done) {
+    platform::gtk::ReadCommentForm(view_, calls_, deadline, std::move(done));
+  }
 
   // The script world the pane's own scripts run in.
   static constexpr const char* kScriptWorld = "nobaru";
