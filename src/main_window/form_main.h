@@ -70,6 +70,8 @@ struct FormMainServices {
   std::function<void(const std::string& message)> offer_quit;
   // Notices on the desktop when a room lights while the user is elsewhere; none when null.
   platform::DesktopNotice* desktop_notice = nullptr;
+  // Why the panes keep nothing (cookies, site storage) beyond this run, when they cannot.
+  std::string pane_data_problem = {};
 };
 
 // Texts the identity falls back to when the settings cannot be read at start-up.

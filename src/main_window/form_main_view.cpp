@@ -96,9 +96,10 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
 
   // WebKit's own data stays with the program's files, so that a --dir start leaves
   // nothing behind elsewhere; both panes share it.
-  std::string webkit_data;
-  TryStep([&] { webkit_data = ResolveProgramFolder(folder) + "webkit/"; });
-  web_session_ = std::make_unique<platform::gtk::WebKitSession>(webkit_data, CacheFolder(folder));
+  const PaneDataFolders pane_data = ChoosePaneDataFolders(folder);
+  web_session_ = pane_data.Kept() ? std::make_unique<platform::gtk::WebKitSession>(
+                                        pane_data.data, pane_data.cache)
+                                  : std::make_unique<platform::gtk::WebKitSession>();
   wb1_ = std::make_unique<platform::gtk::WebKitPane>(gate_, web_session_->get());
   wb2_ = std::make_unique<platform::gtk::WebKitPane>(gate_, web_session_->get());
   wb1_->SetTraceName("WB1");
@@ -164,7 +165,8 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
                                  .show_chat = std::move(show_chat),
                                  .tell_user = [this](const std::string& m) { TellUser(m); },
                                  .offer_quit = [this](const std::string& m) { TellUser(m, true); },
-                                 .desktop_notice = desktop_notice_.get()};
+                                 .desktop_notice = desktop_notice_.get(),
+                                 .pane_data_problem = pane_data.problem};
   form_ = std::make_unique<FormMain>(controls, std::move(form_services), std::move(endpoints),
                                      std::move(folder));
 

@@ -93,23 +93,8 @@ TEST(App, WhatIsBeingTypedIsKeptWhenTheSessionEnds) {
   vars["NOBARU_TRACE"] = logs + "trace";
   const auto env = Environment(vars);
   ASSERT_EQ(RunToEnd({"xdotool", "version"}, env).ExitCode(), 0) << "xdotool is needed";
-  // The trace file changes without waking this loop: look at it often.
-  const auto traced = [&](const std::string& a, const std::string& b) {
-    const guint tick = g_timeout_add(50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-    const bool seen = platform::gtk::WaitUntil(
-        [&] {
-          std::string trace;
-          try {
-            trace = ReadFileBytes(logs + "trace");
-          } catch (const std::exception&) {
-          }
-          for (std::size_t p = 0; (p = trace.find(a, p)) != std::string::npos; ++p)
-            if (trace.substr(p, trace.find('\n', p) - p).find(b) != std::string::npos) return true;
-          return false;
-        },
-        30s);
-    g_source_remove(tick);
-    return seen;
+  const auto traced = [&](const std::string& event, const std::string& detail) {
+    return WaitPolling([&] { return Traced(logs + "trace", event, detail); }, 30s);
   };
   // A thread of kunedo, the room the window starts in.
   const std::string room = Cp932ToUtf8(
