@@ -144,6 +144,8 @@ class FormMain {
   void WB2_FormTyped(const std::string& room, const std::string& thread, const std::string& text,
                      bool sending);
   void WB2_PostEnded(bool accepted);
+  // The form held back a post with nothing in its box.
+  void WB2_EmptyCommentRefused();
   // A pane's load goes on for more than a moment: the user sees what is being loaded.
   void WB1_LoadWaiting(const std::string& url);
   void WB2_LoadWaiting(const std::string& url);

@@ -187,6 +187,7 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   wb2_->LoadWaiting.connect(sigc::mem_fun(*form_, &FormMain::WB2_LoadWaiting));
   wb2_->FormTyped.connect(sigc::mem_fun(*form_, &FormMain::WB2_FormTyped));
   wb2_->PostEnded.connect(sigc::mem_fun(*form_, &FormMain::WB2_PostEnded));
+  wb2_->EmptyCommentRefused.connect(sigc::mem_fun(*form_, &FormMain::WB2_EmptyCommentRefused));
   // The reader layer: what the panes' own scripts say.
   wb1_->PageMessage.connect([this](const std::string& m) { form_->WB1_PageMessage(m); });
   wb2_->PageMessage.connect([this](const std::string& m) { form_->WB2_PageMessage(m); });

@@ -78,6 +78,8 @@ class BrowserPane {
   sigc::signal<void(const std::string& room, const std::string& thread, const std::string& text,
                     bool sending)>
       FormTyped;
+  // A comment form was submitted with nothing in its box (blanks alone): nothing was sent.
+  sigc::signal<void()> EmptyCommentRefused;
   // A navigation that sent a form (POST) has ended: `accepted` when the server answered it
   // with a 2xx page, false when it failed, was stopped or answered with an error.
   sigc::signal<void(bool accepted)> PostEnded;

@@ -302,6 +302,28 @@ TEST_F(ThreadReading, WhatWasTypedSurvivesAFailedPostUntilAPostOfItIsAccepted) {
   EXPECT_NE(Evaluate(view_->wb1(), "document.body.innerText").find("消えない文"), std::string::npos);
 }
 
+// The post button with nothing in the box (or blanks alone): nothing goes to the board, the
+// form stays, and the status line says why.
+TEST_F(ThreadReading, AnEmptyCommentIsNotSent) {
+  ASSERT_FALSE(OpenFirstThread().empty());
+  board_->Control("/control/requests?clear=1");
+  for (const std::string blank : {"", "  \\n\u3000\\t"}) {
+    SCOPED_TRACE(blank);
+    view_->entry("textURL").set_text("");
+    wb2_loads_.clear();
+    Evaluate(view_->wb2(), "document.querySelector('textarea[name=msg]').value = '" + blank +
+                               "'; document.querySelector('input[type=submit]').click(); ''");
+    EXPECT_TRUE(WaitUntil(
+        [&] { return Text("textURL") == "コメント欄が空のため、送信しませんでした"; }, kLoad))
+        << Text("textURL");
+    WaitUntil([] { return false; }, 500ms);  // a load it started would be on its way by now
+    EXPECT_TRUE(wb2_loads_.empty());
+    EXPECT_FALSE(webkit_web_view_is_loading(WEBKIT_WEB_VIEW(view_->wb2().Widget().gobj())));
+    EXPECT_EQ(view_->wb2().LocationURL(), FileUri(dir_ + "comment.htm"));
+  }
+  EXPECT_EQ(CommentPosts(), 0) << board_->Requests();
+}
+
 // Typed, and the program ended at once (before the form's watcher sends the text after a
 // pause in typing): the text is kept all the same, and back with the thread's form.
 TEST_F(ThreadReading, WhatWasTypedIsKeptWhenTheProgramEndsAtOnce) {

@@ -34,6 +34,9 @@ void Received(WebKitUserContentManager*, JSCValue* value, gpointer data) {
   JSCValue* sending = jsc_value_object_get_property(value, "sending");
   typed.sending = sending && jsc_value_to_boolean(sending);
   if (sending) g_object_unref(sending);
+  JSCValue* empty = jsc_value_object_get_property(value, "empty");
+  typed.empty_refused = empty && jsc_value_to_boolean(empty);
+  if (empty) g_object_unref(empty);
   (*static_cast<std::function<void(const FormText&)>*>(data))(typed);
 }
 

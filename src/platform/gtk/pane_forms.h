@@ -17,6 +17,7 @@ namespace nobaru::platform::gtk {
 struct FormText {
   std::string room, thread, text;
   bool sending = false;
+  bool empty_refused = false;  // a submit with nothing in the box, held back
 };
 
 // Reports what is typed into a local page's comment form, through `typed`, until

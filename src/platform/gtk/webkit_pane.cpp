@@ -256,7 +256,10 @@ WebKitPane::WebKitPane(EventGate& gate, WebKitNetworkSession* session) : gate_(g
   g_signal_connect(view_, "decide-policy", G_CALLBACK(PaneSignals::DecidePolicy), this);
   form_watch_ = WatchCommentForms(view_, [this](const FormText& typed) {
     Post([typed](WebKitPane& p) {
-      p.FormTyped.emit(typed.room, typed.thread, typed.text, typed.sending);
+      if (typed.empty_refused)
+        p.EmptyCommentRefused.emit();
+      else
+        p.FormTyped.emit(typed.room, typed.thread, typed.text, typed.sending);
     });
   });
   calls_ = g_cancellable_new();
