@@ -199,7 +199,7 @@ void BoardServer::HandleRoomPath(SoupServerMessage* msg, const std::string& path
   }
   const std::string file = path.substr(slash + 1);
   if (file.empty() || file == "index.html") {
-    SendHtml(msg, SOUP_STATUS_OK, RoomPage(*room));
+    SendHtml(msg, SOUP_STATUS_OK, RoomPage(*room, switches_ ? switches_->ListExtra() : ""));
     return;
   }
   // NNNNNN.html, NNNNNN_<anything>.html, or the link page NNNNNN_slink_CCCCCC.html.

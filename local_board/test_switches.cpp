@@ -28,6 +28,8 @@ void TestSwitches::AddRoutes(Routes& sites) {
   sites["/control/requests"] = loopback_only([this](SoupServerMessage* msg) { Requests(msg); });
   sites["/control/status"] = loopback_only([this](SoupServerMessage* msg) { Status(msg); });
   sites["/control/markup"] = loopback_only([this](SoupServerMessage* msg) { SetMarkup(msg); });
+  sites["/control/list-extra"] =
+      loopback_only([this](SoupServerMessage* msg) { SetListExtra(msg); });
 }
 
 void TestSwitches::Log(SoupServerMessage* msg) {
@@ -107,6 +109,11 @@ void TestSwitches::SetMarkup(SoupServerMessage* msg) {
     return SendText(msg, SOUP_STATUS_BAD_REQUEST, "style must be board, table or plain\n");
   }
   SendText(msg, SOUP_STATUS_OK, "markup " + style + "\n");
+}
+
+void TestSwitches::SetListExtra(SoupServerMessage* msg) {
+  list_extra_ = QueryValue(msg, "html");
+  SendText(msg, SOUP_STATUS_OK, "list extra " + std::to_string(list_extra_.size()) + " bytes\n");
 }
 
 }  // namespace nobaru::local_board

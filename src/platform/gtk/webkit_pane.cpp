@@ -14,6 +14,7 @@
 #include "core/failure.h"
 #include "core/trace.h"
 #include "platform/gtk/page_scripts.h"
+#include "platform/page_policy.h"
 #include "platform/gtk/pane_error_page.h"
 #include "platform/gtk/pane_forms.h"
 
@@ -208,6 +209,9 @@ struct PaneSignals {
       pane.posting_ = method && std::string(method) == "POST";
       const char* to = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       pane.navigating_to_ = to ? to : "";
+      // Decided before the page is parsed (also when 戻る brings it back): the setting
+      // drops the page's script markup as it is read.
+      pane.AllowOwnScripts(pane.navigating_to_);
     }
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
       auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
@@ -340,6 +344,13 @@ void WebKitPane::UnwatchLoad() {
   load_deadline_timer_.disconnect();
 }
 
+void WebKitPane::AllowOwnScripts(const std::string& uri) {
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  const gboolean run = RunsOwnScripts(uri);
+  if (webkit_settings_get_enable_javascript_markup(settings) != run)
+    webkit_settings_set_enable_javascript_markup(settings, run);
+}
+
 void WebKitPane::Post(std::function<void(WebKitPane&)> event) {
   lifeline_.Post(gate_, [this, event = std::move(event)] { event(*this); });
 }
@@ -356,6 +367,7 @@ void WebKitPane::ShowHtml(const std::string& path, const std::string& html) {
   g_free(file_uri);
   Supersede();
   wanted_ = uri;
+  AllowOwnScripts(uri);
   webkit_web_view_load_html(view_, html.c_str(), uri.c_str());
 }
 

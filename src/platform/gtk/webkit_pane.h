@@ -93,6 +93,8 @@ class WebKitPane : public BrowserPane {
   friend struct PageReads;
 
   void Post(std::function<void(WebKitPane&)> event);
+  // Lets the page at `uri`, about to be shown, run its own scripts or not (RunsOwnScripts).
+  void AllowOwnScripts(const std::string& uri);
   std::string CurrentMethod() const;
   // Ends whatever is loading before a new navigation is asked for.
   void Supersede();
