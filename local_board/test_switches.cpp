@@ -1,5 +1,7 @@
 #include "local_board/test_switches.h"
 
+#include <cstdlib>
+
 #include "local_board/board_http.h"
 #include "local_board/board_pages.h"
 
@@ -112,7 +114,18 @@ void TestSwitches::SetMarkup(SoupServerMessage* msg) {
 }
 
 void TestSwitches::SetListExtra(SoupServerMessage* msg) {
-  list_extra_ = QueryValue(msg, "html");
+  // `repeat` makes a list of any size from one piece: a board with a huge room.
+  const std::string html = QueryValue(msg, "html"), repeat = QueryValue(msg, "repeat");
+  long times = 1;
+  if (!repeat.empty()) {
+    char* end = nullptr;
+    times = std::strtol(repeat.c_str(), &end, 10);
+    if (*end != '\0' || times < 0 || times > 1000000)
+      return SendText(msg, SOUP_STATUS_BAD_REQUEST, "repeat must be 0 to 1000000\n");
+  }
+  list_extra_.clear();
+  list_extra_.reserve(html.size() * static_cast<std::size_t>(times));
+  for (long i = 0; i < times; ++i) list_extra_ += html;
   SendText(msg, SOUP_STATUS_OK, "list extra " + std::to_string(list_extra_.size()) + " bytes\n");
 }
 

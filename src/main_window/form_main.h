@@ -149,8 +149,12 @@ class FormMain {
   // A pane's load goes on for more than a moment: the user sees what is being loaded.
   void WB1_LoadWaiting(const std::string& url);
   void WB2_LoadWaiting(const std::string& url);
-  // A pane has shown its page: a waiting text still on the status line is no longer true.
+  // A pane has shown its page: a waiting text still on the status line is no longer true,
+  // and what the line said before it is said again.
   void PaneArrived();
+  // A pane gave up a page and shows its error page instead: said on the status line.
+  void WB1_PageAbandoned(const std::string& url, const std::string& why);
+  void WB2_PageAbandoned(const std::string& url, const std::string& why);
   // 読込中止 ended a load: said on the status line.
   void SayStopped();
 
@@ -254,8 +258,9 @@ class FormMain {
   // The last list made, when it could not be written to "wb1.htm": shown from here.
   std::optional<std::string> unsaved_list_;
   bool unsaved_list_said_ = false;
-  // The status text a waiting load put there, while it is there.
-  std::string waiting_text_;
+  // The status text a waiting load put there, while it is there, and the text it replaced.
+  std::string waiting_text_, before_waiting_;
+  void ShowWaiting(const std::string& text);
 
   // The thread page last arrived, what the read log said of it, and its comments as its
   // script sent them (for applying a changed hidden list).

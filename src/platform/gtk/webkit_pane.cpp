@@ -175,6 +175,17 @@ struct PaneSignals {
     pane.Post([progress](WebKitPane& p) { p.ProgressChange.emit(progress, 10000); });
   }
 
+  static void Terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                         gpointer data) {
+    auto& pane = *static_cast<WebKitPane*>(data);
+    if (pane.load_ && pane.load_->too_slow)
+      pane.Abandon("ページが大きすぎて、時間内に表示できませんでした。");
+    else if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT)
+      pane.Abandon("ページが大きすぎて、表示のためのメモリーが足りなくなりました。");
+    else
+      pane.Abandon("ページを表示する処理が止まりました。");
+  }
+
   static void Title(WebKitWebView*, GParamSpec*, gpointer data) {
     static_cast<WebKitPane*>(data)->Post([](WebKitPane& p) { p.TitleChange.emit(); });
   }
@@ -258,6 +269,7 @@ WebKitPane::WebKitPane(EventGate& gate, WebKitNetworkSession* session) : gate_(g
   g_signal_connect(view_, "notify::estimated-load-progress", G_CALLBACK(PaneSignals::Progress),
                    this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(PaneSignals::DecidePolicy), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(PaneSignals::Terminated), this);
   form_watch_ = WatchCommentForms(view_, [this](const FormText& typed) {
     Post([typed](WebKitPane& p) {
       if (typed.empty_refused)
@@ -326,7 +338,21 @@ void WebKitPane::WatchLoad() {
         return false;
       },
       700);
-  if (!IsWebAddress(target)) return;  // a local file answers or fails at once
+  if (!IsWebAddress(target)) {
+    // A local file answers at once; one that does not show in time is more than the pane
+    // can show (a list of some hundred thousand links), and its process is ended.
+    show_deadline_timer_ = Glib::signal_timeout().connect(
+        [this, serial] {
+          if (load_ && load_->serial == serial && !load_->ended) {
+            if (trace::On()) trace::Mark("show-deadline", trace_name_ + " " + load_->began);
+            load_->too_slow = true;
+            webkit_web_view_terminate_web_process(view_);
+          }
+          return false;
+        },
+        static_cast<unsigned>(load_deadline_.count()));
+    return;
+  }
   load_deadline_timer_ = Glib::signal_timeout().connect(
       [this] {
         if (load_ && load_->committed.empty() && !load_->ended) {
@@ -342,6 +368,25 @@ void WebKitPane::WatchLoad() {
 void WebKitPane::UnwatchLoad() {
   load_waiting_.disconnect();
   load_deadline_timer_.disconnect();
+  show_deadline_timer_.disconnect();
+}
+
+void WebKitPane::Abandon(const std::string& why) {
+  const char* uri = webkit_web_view_get_uri(view_);
+  std::string address = uri ? uri : "";
+  if (load_) {
+    if (!load_->committed.empty()) address = load_->committed;
+    // Whatever WebKit still says of this load, the error page below is what is reported.
+    load_->ended = true;
+    load_->superseded = true;
+  }
+  UnwatchLoad();
+  if (address.empty()) return;
+  if (trace::On()) trace::Mark("abandoned", trace_name_ + " " + address);
+  Post([address, why](WebKitPane& p) { p.PageAbandoned.emit(address, why); });
+  error_page_due_ = address;
+  webkit_web_view_load_alternate_html(view_, PaneErrorPage(address, why).c_str(), address.c_str(),
+                                      nullptr);
 }
 
 void WebKitPane::AllowOwnScripts(const std::string& uri) {
@@ -571,7 +616,7 @@ void WebKitPane::CallPageFunction(const std::string& page_url, const std::string
 
 void WebKitPane::MarkLinks(const std::string& page_path, const std::string& marks_json) {
   const char* uri = webkit_web_view_get_uri(view_);
-  if (!uri) return;
+  if (!uri || error_page_in_view_) return;
   std::string file_uri = uri;
   file_uri = file_uri.substr(0, file_uri.find('#'));  // a jump inside the list stays the list
   gchar* shown = g_filename_from_uri(file_uri.c_str(), nullptr, nullptr);

@@ -49,7 +49,7 @@ class WebKitPane : public BrowserPane {
   bool IsLoading() const override;
 
   // How long a page may go unanswered before the pane gives it up, 20 s (as a fetch)
-  // unless a test shortens it.
+  // unless a test shortens it; a local file, which answers at once, gets as long to show.
   void SetLoadDeadline(std::chrono::milliseconds deadline) { load_deadline_ = deadline; }
   void CallPageFunction(const std::string& page_url, const std::string& function,
                         const std::string& argument_json) override;
@@ -129,6 +129,7 @@ class WebKitPane : public BrowserPane {
     std::optional<std::string> error_page_for;  // WebKit's own page for this failed address
     bool posted = false;  // it sends a form
     bool timed_out = false;  // given up at the deadline
+    bool too_slow = false;   // a local file not shown by the deadline
     std::string target;  // the address asked for, as the navigation named it
     unsigned serial = 0;  // which load this is
     unsigned status = 0;  // of its main resource's response
@@ -170,7 +171,10 @@ class WebKitPane : public BrowserPane {
   void WatchLoad();
   void UnwatchLoad();
   std::chrono::milliseconds load_deadline_{20000};
-  sigc::connection load_waiting_, load_deadline_timer_;
+  sigc::connection load_waiting_, load_deadline_timer_, show_deadline_timer_;
+  // Gives up the page in view or on its way, whose web process is gone (or is ended here
+  // for a local file that does not show in time): the pane's error page takes its place.
+  void Abandon(const std::string& why);
   // The page in view is the pane's own error page: nothing was received for its address.
   bool error_page_in_view_ = false;
   // Cancelled when the pane goes: a read of a page's bytes then ends without reaching it.
