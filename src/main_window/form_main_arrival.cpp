@@ -21,8 +21,6 @@ constexpr const char* kPageUnread =
 constexpr const char* kFormUnwritable =
     "コメント欄を保存できませんでした（下の欄は前回のままです）";
 constexpr const char* kFormNotShown = "コメント欄を表示できませんでした";
-constexpr const char* kReadCountsFailing =
-    "どこまで読んだかを read_counts.txt に記録できませんでした";
 
 // The figure of a read log's count field: its leading digits.
 int LoggedFigure(const std::string& count) {
@@ -170,26 +168,31 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
 
   // The list, shown afresh or come back to: its marks say what is new since.
   if (url.starts_with("file:") && url.ends_with("/wb1.htm")) MarkThreadList();
+  ShowWatchSign();
 }
 
 std::optional<int> FormMain::RememberedReadCount(std::vector<std::string>& notices) {
-  if (!board::IsThreadNumber(bbs_number)) return std::nullopt;
-  try {
-    return reader::LoadReadCount(Path_Name + reader::kReadCountsFileName, para0, bbs_number);
-  } catch (const Failure&) {
-    if (!std::exchange(read_counts_failing_, true)) notices.push_back(kReadCountsFailing);
-    return std::nullopt;
-  }
+  store::ThreadStore* threads = Threads();
+  const auto key = ArrivedThread();
+  // Without the store the read log alone says how far the thread was read.
+  if (!threads || !key) return std::nullopt;
+  const std::optional<store::ThreadRecord> record = threads->Find(*key);
+  if (const std::string problem = threads_->TakeProblem(); !problem.empty())
+    notices.push_back(problem);
+  if (!record || record->read_count <= 0) return std::nullopt;
+  return record->read_count;
 }
 
 void FormMain::RecordFullReadCount(int count, std::vector<std::string>& notices) {
-  if (!board::IsThreadNumber(bbs_number)) return;
-  try {
-    reader::RecordReadCount(Path_Name + reader::kReadCountsFileName, para0, bbs_number, count);
-    read_counts_failing_ = false;
-  } catch (const Failure&) {
-    if (!std::exchange(read_counts_failing_, true)) notices.push_back(kReadCountsFailing);
-  }
+  store::ThreadStore* threads = Threads();
+  const auto key = ArrivedThread();
+  if (!threads || !key) return;
+  threads->RecordRead(*key, count, "");
+  if (const std::string problem = threads_->TakeProblem(); !problem.empty())
+    notices.push_back(problem);
+  if (!threads_->Usable()) poller_.SetStore(nullptr);
+  // The list of watched threads shows it read.
+  if (s_.watched_changed) s_.watched_changed();
 }
 
 void FormMain::AskForCommentForm(const std::string& url, std::vector<std::string> notices) {

@@ -9,7 +9,6 @@
 #include "core/trace.h"
 #include "main_window/form_main.h"
 #include "reader/json.h"
-#include "reader/own_comments.h"
 #include "reader/thread_decisions.h"
 
 namespace nobaru::main_window {
@@ -17,8 +16,6 @@ namespace nobaru::main_window {
 namespace {
 
 constexpr const char* kCommentBoard = "program/comment.php3";
-constexpr const char* kOwnUnreadable = "自分の書き込みの記録を読めませんでした";
-constexpr const char* kOwnUnwritable = "自分の書き込みを記録できませんでした";
 
 int IntOf(const reader::JsonValue* value, int fallback = 0) {
   if (!value) return fallback;
@@ -82,6 +79,10 @@ void FormMain::ReaderArrival(const std::string& url, bool read_before, int read_
     reader_.status_note = "書き込みました（" + std::to_string(posted_->number) + " 件目）";
   }
   posted_.reset();
+  // A reply a notice told of: the thread opens there.
+  if (open_at_ && board::ThreadKey::FromAddress(url, endpoints_.BoardBaseUrl) == open_at_->first)
+    reader_.open_at = open_at_->second;
+  open_at_.reset();
   if (trace::On()) trace::Mark("reader-ask", url);
   c_.WB1.CallPageFunction(url, "comments", "null");
 }
@@ -139,15 +140,7 @@ void FormMain::ReaderComments(const reader::JsonValue& message, const std::strin
     visit.fragment = fragment->AsBool();
   reader_.comments_json = message_json;
 
-  std::vector<int> own;
-  if (!Path_Name.empty() && board::IsThreadNumber(reader_.thread)) {
-    try {
-      own = reader::LoadOwnComments(Path_Name + reader::kOwnCommentsFileName, reader_.room,
-                                    reader_.thread);
-    } catch (const Failure&) {
-      c_.textURL.SetText(kOwnUnreadable);
-    }
-  }
+  const std::vector<int> own = OwnCommentsOf(reader_.url);
   const reader::ThreadDecisions decisions =
       reader::Decide(found->comments, reader_.read, HideList().list(), own);
   const bool marks = ReplacesMarks(visit);
@@ -224,14 +217,7 @@ void FormMain::WB2_PageMessage(const std::string& message_json) {
       PostedThreadPage(links, endpoints_.BoardBaseUrl, posting.thread);
   if (!page) return;  // refused: the board's answer says why, in the lower pane
   const int number = board::ParseThreadAddress(*page).shown_count;
-  if (!Path_Name.empty()) {
-    try {
-      reader::AddOwnComment(Path_Name + reader::kOwnCommentsFileName, posting.room, posting.thread,
-                            number);
-    } catch (const Failure&) {
-      c_.textURL.SetText(kOwnUnwritable);
-    }
-  }
+  RecordOwnComment(*page, number);
   posted_ = Posting{posting.room, posting.thread, number};
   // The thread again, with the new count in its address: the count boxes and the read
   // log follow it, and it opens at the reader's comment.

@@ -77,7 +77,12 @@ TEST_F(Arrival, AThreadPageShowsItsFiguresRecordsTheVisitAndGetsTheCommentForm) 
 // count of the thread, so what was read stays as it was, in the log, beside it and in the
 // boxes, which show the full count past 99.
 TEST_F(Arrival, APageThatIsNotTheWholeThreadKeepsThePlaceRead) {
-  const auto counts = [&] { return ReadTextLines(Folder() + "read_counts.txt"); };
+  // How far the thread store says the thread was read.
+  const auto counts = [&] {
+    const auto record = form->Threads()->Find(board::ThreadKey{"kunedo", "012345"});
+    return std::vector<std::string>{"kunedo,012345," +
+                                    (record ? std::to_string(record->read_count) : "none")};
+  };
   const std::string room = "http://board.test/kunedo/";
   for (const std::string whole : {"012345_12.html", "012345_125.html"}) {
     const std::string read = whole.substr(7, whole.find('.') - 7);
