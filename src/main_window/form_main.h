@@ -77,6 +77,8 @@ struct FormMainServices {
   std::function<void(const std::string& message)> offer_quit;
   // Notices on the desktop when a room lights while the user is elsewhere; none when null.
   platform::DesktopNotice* desktop_notice = nullptr;
+  // Why the panes keep nothing (cookies, site storage) beyond this run, when they cannot.
+  std::string pane_data_problem = {};
   // Milliseconds of a clock that never jumps, for the checks' schedule; the system's
   // steady clock when empty.
   std::function<std::int64_t()> steady_ms;
@@ -171,11 +173,17 @@ class FormMain {
   void WB2_FormTyped(const std::string& room, const std::string& thread, const std::string& text,
                      bool sending);
   void WB2_PostEnded(bool accepted);
+  // The form held back a post with nothing in its box.
+  void WB2_EmptyCommentRefused();
   // A pane's load goes on for more than a moment: the user sees what is being loaded.
   void WB1_LoadWaiting(const std::string& url);
   void WB2_LoadWaiting(const std::string& url);
-  // A pane has shown its page: a waiting text still on the status line is no longer true.
+  // A pane has shown its page: a waiting text still on the status line is no longer true,
+  // and what the line said before it is said again.
   void PaneArrived();
+  // A pane gave up a page and shows its error page instead: said on the status line.
+  void WB1_PageAbandoned(const std::string& url, const std::string& why);
+  void WB2_PageAbandoned(const std::string& url, const std::string& why);
   // 読込中止 ended a load: said on the status line.
   void SayStopped();
 
@@ -300,8 +308,9 @@ class FormMain {
   // The last list made, when it could not be written to "wb1.htm": shown from here.
   std::optional<std::string> unsaved_list_;
   bool unsaved_list_said_ = false;
-  // The status text a waiting load put there, while it is there.
-  std::string waiting_text_;
+  // The status text a waiting load put there, while it is there, and the text it replaced.
+  std::string waiting_text_, before_waiting_;
+  void ShowWaiting(const std::string& text);
 
   // The thread page last arrived, what the read log said of it, and its comments as its
   // script sent them (for applying a changed hidden list).

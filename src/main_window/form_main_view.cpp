@@ -27,6 +27,9 @@ namespace {
 using platform::gtk::Px;
 using platform::gtk::TwipsToPixels;
 
+// How long the closing waits for the comment box's text from the lower pane.
+constexpr std::chrono::milliseconds kCommentReadDeadline{1000};
+
 constexpr int kClientWidth = 14745;
 constexpr int kClientHeight = 10680;
 
@@ -93,9 +96,10 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
 
   // WebKit's own data stays with the program's files, so that a --dir start leaves
   // nothing behind elsewhere; both panes share it.
-  std::string webkit_data;
-  TryStep([&] { webkit_data = ResolveProgramFolder(folder) + "webkit/"; });
-  web_session_ = std::make_unique<platform::gtk::WebKitSession>(webkit_data, CacheFolder(folder));
+  const PaneDataFolders pane_data = ChoosePaneDataFolders(folder);
+  web_session_ = pane_data.Kept() ? std::make_unique<platform::gtk::WebKitSession>(
+                                        pane_data.data, pane_data.cache)
+                                  : std::make_unique<platform::gtk::WebKitSession>();
   wb1_ = std::make_unique<platform::gtk::WebKitPane>(gate_, web_session_->get());
   wb2_ = std::make_unique<platform::gtk::WebKitPane>(gate_, web_session_->get());
   wb1_->SetTraceName("WB1");
@@ -169,6 +173,7 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
                                  .tell_user = [this](const std::string& m) { TellUser(m); },
                                  .offer_quit = [this](const std::string& m) { TellUser(m, true); },
                                  .desktop_notice = desktop_notice_.get(),
+                                 .pane_data_problem = pane_data.problem,
                                  .steady_ms = {},
                                  .watched_changed = [this] {
                                    if (watch_window_) watch_window_->Refresh();
@@ -190,9 +195,12 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   });
   wb2_->NavigateComplete2.connect([this](const std::string&) { form_->PaneArrived(); });
   wb1_->LoadWaiting.connect(sigc::mem_fun(*form_, &FormMain::WB1_LoadWaiting));
+  wb1_->PageAbandoned.connect(sigc::mem_fun(*form_, &FormMain::WB1_PageAbandoned));
+  wb2_->PageAbandoned.connect(sigc::mem_fun(*form_, &FormMain::WB2_PageAbandoned));
   wb2_->LoadWaiting.connect(sigc::mem_fun(*form_, &FormMain::WB2_LoadWaiting));
   wb2_->FormTyped.connect(sigc::mem_fun(*form_, &FormMain::WB2_FormTyped));
   wb2_->PostEnded.connect(sigc::mem_fun(*form_, &FormMain::WB2_PostEnded));
+  wb2_->EmptyCommentRefused.connect(sigc::mem_fun(*form_, &FormMain::WB2_EmptyCommentRefused));
   // The reader layer: what the panes' own scripts say.
   wb1_->PageMessage.connect([this](const std::string& m) { form_->WB1_PageMessage(m); });
   wb2_->PageMessage.connect([this](const std::string& m) { form_->WB2_PageMessage(m); });
@@ -566,18 +574,26 @@ bool FormMainView::OnCloseRequest() {
   closing_ = true;
   // A wait under way ends now; the closing sequence runs when its handler has ended.
   services_.CancelAll();
-  gate_.Post([this] {
-    form_->Form_Unload();
-    Timer1_->SetEnabled(false);
-    timUpdate_->SetEnabled(false);
-    timWatch_->SetEnabled(false);
-    form_->poller().Stop();
-    SaveWindowSize();
-    closed_ = true;
-    // Not from inside the close request that may be running: GTK ignores a nested close.
-    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &FormMainView::CloseNow));
-  });
+  // What stands in the comment box is kept first: the form's watcher sends it only after
+  // a pause in typing. A pane that does not answer in time holds nothing up.
+  wb2_->ReadCommentForm(kCommentReadDeadline,
+                        [this](const std::optional<platform::gtk::FormText>& typed) {
+                          gate_.Post([this, typed] { CloseSequence(typed); });
+                        });
   return true;
+}
+
+void FormMainView::CloseSequence(const std::optional<platform::gtk::FormText>& typed) {
+  if (typed) form_->WB2_FormTyped(typed->room, typed->thread, typed->text, false);
+  form_->Form_Unload();
+  Timer1_->SetEnabled(false);
+  timUpdate_->SetEnabled(false);
+  timWatch_->SetEnabled(false);
+  form_->poller().Stop();
+  SaveWindowSize();
+  closed_ = true;
+  // Not from inside the close request that may be running: GTK ignores a nested close.
+  Glib::signal_idle().connect_once(sigc::mem_fun(*this, &FormMainView::CloseNow));
 }
 
 }  // namespace nobaru::main_window

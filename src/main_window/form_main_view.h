@@ -94,6 +94,8 @@ class FormMainView : public Gtk::ApplicationWindow {
   // The busy cursor while a handler waits on the board or the clipboard.
   void ShowWaiting(bool waiting);
   bool OnCloseRequest();
+  // The closing sequence, with what the comment box held when the closing began.
+  void CloseSequence(const std::optional<platform::gtk::FormText>& typed);
 
   // Actions, keys, focus, find and text size (form_main_actions_view.cpp).
   void BindActions();

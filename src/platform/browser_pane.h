@@ -78,9 +78,15 @@ class BrowserPane {
   sigc::signal<void(const std::string& room, const std::string& thread, const std::string& text,
                     bool sending)>
       FormTyped;
+  // A comment form was submitted with nothing in its box (blanks alone): nothing was sent.
+  sigc::signal<void()> EmptyCommentRefused;
   // A navigation that sent a form (POST) has ended: `accepted` when the server answered it
   // with a 2xx page, false when it failed, was stopped or answered with an error.
   sigc::signal<void(bool accepted)> PostEnded;
+  // The pane gave up the page at `url` and shows its own error page in its place (it is
+  // then reported as arrived): the page took too long to show, or the process showing it
+  // ended. `why` in the user's words.
+  sigc::signal<void(const std::string& url, const std::string& why)> PageAbandoned;
   // The page's title changed, which may come after its navigation-complete.
   sigc::signal<void()> TitleChange;
 };

@@ -64,6 +64,7 @@ void MainWindowFixture::SetUp() {
   g_free(dir);
   board_->Control("/control/status?code=ok");
   board_->Control("/control/markup?style=board");
+  board_->Control("/control/list-extra?html=");
   endpoints_ = BoardEndpoints(*board_);
   BeforeWindow();
   OpenWindow();

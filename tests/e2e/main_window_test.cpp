@@ -237,5 +237,49 @@ TEST_F(MainWindow, ALargerWindowGrowsThePanesAndKeepsTheRestAtTheEdges) {
   EXPECT_EQ(ReadTextLines(dir_ + "nobaru.ini").size(), 11u);
 }
 
+// A list past the fetch's 16 MiB cap, and one the pane cannot show in time (200,000
+// links): each is said on the status line, and neither leaves the old list passing for it.
+TEST_F(MainWindow, AListTooBigToFetchOrToShowIsSaid) {
+  view_->chkSaikin().set_active(false);
+  ListAndWait();
+  const std::string before = ReadFileBytes(dir_ + "wb1.htm");
+  const std::string link =  // <li><a href="../kunedo/000001_1.html">x</a></li>
+      "%3Cli%3E%3Ca%20href%3D%22..%2Fkunedo%2F000001_1.html%22%3Ex%3C%2Fa%3E%3C%2Fli%3E";
+  const auto at_rest = [&] {
+    return WaitUntil(
+        [&] { return !view_->wb1().IsLoading() && !view_->wb2().IsLoading(); }, kLoad);
+  };
+
+  board_->Control("/control/list-extra?repeat=400000&html=" + link);  // 17 MB
+  ListAndWait();
+  ASSERT_TRUE(at_rest());
+  WaitUntil([] { return false; }, 1s);  // what the panes' reports still bring
+  EXPECT_EQ(Text("textURL"), "リストのページが大きすぎます（16MB超）（前回のリストを表示しています）");
+  EXPECT_EQ(ReadFileBytes(dir_ + "wb1.htm"), before);
+
+  board_->Control("/control/list-extra?repeat=200000&html=" + link);  // 9 MB
+  view_->wb1().SetLoadDeadline(5s);
+  wb1_loads_.clear();
+  Click("cmdList");
+  const std::string given_up =
+      "リストを表示できませんでした（ページが大きすぎて、時間内に表示できませんでした。）";
+  EXPECT_TRUE(WaitUntil([&] { return Text("textURL") == given_up; }, 60s)) << Text("textURL");
+  ASSERT_TRUE(WaitUntil([&] { return Loaded(ListUri()); }, kLoad));
+  EXPECT_NE(Evaluate(view_->wb1(), "document.body.innerText").find("時間内に表示できませんでした"),
+            std::string::npos);
+  EXPECT_GT(ReadFileBytes(dir_ + "wb1.htm").size(), before.size() + 8000000);
+  ASSERT_TRUE(at_rest());
+  EXPECT_EQ(Text("textURL"), given_up);
+
+  // A list of the usual size shows again.
+  view_->wb1().SetLoadDeadline(20s);
+  board_->Control("/control/list-extra?html=");
+  ListAndWait();
+  EXPECT_EQ(ReadFileBytes(dir_ + "wb1.htm"), before);
+  EXPECT_TRUE(WaitUntil(
+      [&] { return Evaluate(view_->wb1(), "document.querySelectorAll('[data-nobaru-state]').length") != "0"; },
+      kLoad));
+}
+
 }  // namespace
 }  // namespace nobaru::e2e

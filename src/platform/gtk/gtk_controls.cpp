@@ -107,6 +107,13 @@ void ListControl::Clear() {
   items_.clear();
 }
 
+void ListControl::RemoveItem(int index) {
+  if (index < 0 || index >= ListCount())
+    throw Failure("list index " + std::to_string(index) + " is outside the list");
+  if (auto* row = list_.get_row_at_index(index)) list_.remove(*row);
+  items_.erase(items_.begin() + index);
+}
+
 std::string ListControl::Item(int index) const {
   if (index < 0 || index >= ListCount())
     throw Failure("list index " + std::to_string(index) + " is outside the list");

@@ -159,6 +159,7 @@ class ListControl : public ListBox {
   explicit ListControl(Gtk::ListBox& list) : list_(list) {}
   void AddItem(const std::string& item) override;
   void Clear() override;
+  void RemoveItem(int index) override;
   int ListCount() const override { return static_cast<int>(items_.size()); }
   // Fails outside 0..ListCount()-1.
   std::string Item(int index) const override;

@@ -38,6 +38,10 @@ std::string LoadFailureCause(const GError* error) {
 }
 
 std::string PaneErrorPage(const std::string& uri, const GError* error) {
+  return PaneErrorPage(uri, LoadFailureCause(error));
+}
+
+std::string PaneErrorPage(const std::string& uri, const std::string& cause) {
   const std::string address = HtmlEscape(uri);
   return "<!DOCTYPE html>\n"
          "<html lang=\"ja\"><head><meta charset=\"utf-8\">\n"
@@ -49,7 +53,7 @@ std::string PaneErrorPage(const std::string& uri, const GError* error) {
          "<body>\n"
          "<h1>ページを表示できませんでした</h1>\n"
          "<p class=\"cause\">" +
-         HtmlEscape(LoadFailureCause(error)) +
+         HtmlEscape(cause) +
          "</p>\n"
          "<p class=\"address\">" +
          address +

@@ -14,6 +14,7 @@
 #include "core/failure.h"
 #include "core/trace.h"
 #include "platform/gtk/page_scripts.h"
+#include "platform/page_policy.h"
 #include "platform/gtk/pane_error_page.h"
 #include "platform/gtk/pane_forms.h"
 
@@ -174,6 +175,17 @@ struct PaneSignals {
     pane.Post([progress](WebKitPane& p) { p.ProgressChange.emit(progress, 10000); });
   }
 
+  static void Terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                         gpointer data) {
+    auto& pane = *static_cast<WebKitPane*>(data);
+    if (pane.load_ && pane.load_->too_slow)
+      pane.Abandon("ページが大きすぎて、時間内に表示できませんでした。");
+    else if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT)
+      pane.Abandon("ページが大きすぎて、表示のためのメモリーが足りなくなりました。");
+    else
+      pane.Abandon("ページを表示する処理が止まりました。");
+  }
+
   static void Title(WebKitWebView*, GParamSpec*, gpointer data) {
     static_cast<WebKitPane*>(data)->Post([](WebKitPane& p) { p.TitleChange.emit(); });
   }
@@ -208,6 +220,9 @@ struct PaneSignals {
       pane.posting_ = method && std::string(method) == "POST";
       const char* to = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       pane.navigating_to_ = to ? to : "";
+      // Decided before the page is parsed (also when 戻る brings it back): the setting
+      // drops the page's script markup as it is read.
+      pane.AllowOwnScripts(pane.navigating_to_);
     }
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
       auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
@@ -254,9 +269,13 @@ WebKitPane::WebKitPane(EventGate& gate, WebKitNetworkSession* session) : gate_(g
   g_signal_connect(view_, "notify::estimated-load-progress", G_CALLBACK(PaneSignals::Progress),
                    this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(PaneSignals::DecidePolicy), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(PaneSignals::Terminated), this);
   form_watch_ = WatchCommentForms(view_, [this](const FormText& typed) {
     Post([typed](WebKitPane& p) {
-      p.FormTyped.emit(typed.room, typed.thread, typed.text, typed.sending);
+      if (typed.empty_refused)
+        p.EmptyCommentRefused.emit();
+      else
+        p.FormTyped.emit(typed.room, typed.thread, typed.text, typed.sending);
     });
   });
   calls_ = g_cancellable_new();
@@ -319,7 +338,21 @@ void WebKitPane::WatchLoad() {
         return false;
       },
       700);
-  if (!IsWebAddress(target)) return;  // a local file answers or fails at once
+  if (!IsWebAddress(target)) {
+    // A local file answers at once; one that does not show in time is more than the pane
+    // can show (a list of some hundred thousand links), and its process is ended.
+    show_deadline_timer_ = Glib::signal_timeout().connect(
+        [this, serial] {
+          if (load_ && load_->serial == serial && !load_->ended) {
+            if (trace::On()) trace::Mark("show-deadline", trace_name_ + " " + load_->began);
+            load_->too_slow = true;
+            webkit_web_view_terminate_web_process(view_);
+          }
+          return false;
+        },
+        static_cast<unsigned>(load_deadline_.count()));
+    return;
+  }
   load_deadline_timer_ = Glib::signal_timeout().connect(
       [this] {
         if (load_ && load_->committed.empty() && !load_->ended) {
@@ -335,6 +368,32 @@ void WebKitPane::WatchLoad() {
 void WebKitPane::UnwatchLoad() {
   load_waiting_.disconnect();
   load_deadline_timer_.disconnect();
+  show_deadline_timer_.disconnect();
+}
+
+void WebKitPane::Abandon(const std::string& why) {
+  const char* uri = webkit_web_view_get_uri(view_);
+  std::string address = uri ? uri : "";
+  if (load_) {
+    if (!load_->committed.empty()) address = load_->committed;
+    // Whatever WebKit still says of this load, the error page below is what is reported.
+    load_->ended = true;
+    load_->superseded = true;
+  }
+  UnwatchLoad();
+  if (address.empty()) return;
+  if (trace::On()) trace::Mark("abandoned", trace_name_ + " " + address);
+  Post([address, why](WebKitPane& p) { p.PageAbandoned.emit(address, why); });
+  error_page_due_ = address;
+  webkit_web_view_load_alternate_html(view_, PaneErrorPage(address, why).c_str(), address.c_str(),
+                                      nullptr);
+}
+
+void WebKitPane::AllowOwnScripts(const std::string& uri) {
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  const gboolean run = RunsOwnScripts(uri);
+  if (webkit_settings_get_enable_javascript_markup(settings) != run)
+    webkit_settings_set_enable_javascript_markup(settings, run);
 }
 
 void WebKitPane::Post(std::function<void(WebKitPane&)> event) {
@@ -353,6 +412,7 @@ void WebKitPane::ShowHtml(const std::string& path, const std::string& html) {
   g_free(file_uri);
   Supersede();
   wanted_ = uri;
+  AllowOwnScripts(uri);
   webkit_web_view_load_html(view_, html.c_str(), uri.c_str());
 }
 
@@ -556,7 +616,7 @@ void WebKitPane::CallPageFunction(const std::string& page_url, const std::string
 
 void WebKitPane::MarkLinks(const std::string& page_path, const std::string& marks_json) {
   const char* uri = webkit_web_view_get_uri(view_);
-  if (!uri) return;
+  if (!uri || error_page_in_view_) return;
   std::string file_uri = uri;
   file_uri = file_uri.substr(0, file_uri.find('#'));  // a jump inside the list stays the list
   gchar* shown = g_filename_from_uri(file_uri.c_str(), nullptr, nullptr);
