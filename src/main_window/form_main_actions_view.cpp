@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "main_window/form_main_view.h"
+#include "reader/json.h"
 
 namespace nobaru::main_window {
 
@@ -76,8 +77,18 @@ std::string_view FormMainView::FocusedName() {
 FocusKind FormMainView::FocusedKind() {
   Gtk::Widget* focus = get_focus();
   if (focus && GTK_IS_EDITABLE(focus->gobj())) return FocusKind::TextBox;
-  if (FocusedPane()) return FocusKind::Pane;
+  if (platform::gtk::WebKitPane* pane = FocusedPane())
+    return page_text_focus_[pane == wb2_.get() ? 1 : 0] ? FocusKind::TextBox : FocusKind::Pane;
   return FocusKind::Control;
+}
+
+void FormMainView::PageFocusMessage(platform::gtk::WebKitPane& pane, const std::string& json) {
+  const std::optional<reader::JsonValue> message = reader::ParseJson(json);
+  if (!message) return;
+  const reader::JsonValue* kind = message->Find("kind");
+  const reader::JsonValue* editable = message->Find("editable");
+  if (!kind || kind->AsString() != "text-focus" || !editable) return;
+  page_text_focus_[&pane == wb2_.get() ? 1 : 0] = editable->AsBool();
 }
 
 platform::gtk::WebKitPane* FormMainView::FocusedPane() {
@@ -256,6 +267,34 @@ void FormMainView::BindActions() {
     }
   add_controller(shortcuts);
 
+  // A page keeps the keys it handles, and WebKit's page takes Alt+← / Alt+→ whether or not
+  // anything in it uses them: back and forward are the window's before the page hears
+  // them, unless the page's focus is in a text field.
+  std::vector<std::pair<Glib::RefPtr<Gtk::ShortcutTrigger>, const ActionSpec*>> history_keys;
+  for (std::string_view name : {"back", "forward"})
+    for (std::string_view key : FindAction(name)->keys)
+      if (!key.empty())
+        if (auto trigger = Gtk::ShortcutTrigger::parse_string(std::string(key)))
+          history_keys.emplace_back(trigger, FindAction(name));
+  auto before_pages = Gtk::EventControllerKey::create();
+  before_pages->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  before_pages->signal_key_pressed().connect(
+      [this, c = before_pages.get(), history_keys](guint, guint, Gdk::ModifierType) {
+        const auto event = c->get_current_event();
+        if (!event || !FocusedPane()) return false;
+        for (const auto& [trigger, action] : history_keys) {
+          if (gtk_shortcut_trigger_trigger(trigger->gobj(), const_cast<GdkEvent*>(event->gobj()),
+                                           false) != GDK_KEY_MATCH_EXACT)
+            continue;
+          if (!KeyRunsAction(*action, FocusedKind())) return false;
+          RunAction(*action);
+          return true;
+        }
+        return false;
+      },
+      false);
+  add_controller(before_pages);
+
   // The mouse's back and forward buttons, wherever the pointer is.
   auto side_buttons = Gtk::GestureClick::create();
   side_buttons->set_button(0);
@@ -291,6 +330,8 @@ void FormMainView::BindActions() {
     pane->Widget().add_controller(motion);
     pane->Widget().add_css_class("pane");
 
+    pane->PageMessage.connect(
+        [this, pane](const std::string& json) { PageFocusMessage(*pane, json); });
     pane->SetExternalOpener([this](const std::string& uri) { OpenNewWindowLink(uri); });
     pane->SetBrowserOpener([this](const std::string& uri) { OpenInBrowser(uri); });
   }

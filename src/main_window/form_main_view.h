@@ -103,6 +103,8 @@ class FormMainView : public Gtk::ApplicationWindow {
   // The name in kFocusOrder of the control (or pane) that holds the focus; empty if none.
   std::string_view FocusedName();
   FocusKind FocusedKind();
+  // A pane's script tells whether the page's focus is in a text field.
+  void PageFocusMessage(platform::gtk::WebKitPane& pane, const std::string& json);
   platform::gtk::WebKitPane* FocusedPane();
   void MoveToArea(bool forward);
   void ZoomPane(platform::gtk::WebKitPane& pane, int direction);
@@ -161,6 +163,8 @@ class FormMainView : public Gtk::ApplicationWindow {
   double layout_scale_ = 1.0;
   std::function<void(const std::string&)> open_in_browser_for_test_;
   std::unique_ptr<reader::HideListWindowView> hide_window_;
+  // Whether the focus in each pane's page (WB1, WB2) is in a text field.
+  std::array<bool, 2> page_text_focus_{};
   bool returning_from_own_window_ = false;
   bool closing_ = false;
   bool closed_ = false;

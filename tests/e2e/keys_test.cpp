@@ -140,6 +140,44 @@ TEST_F(Keys, EachKeyRunsItsCommand) {
   ClickAt({200, 200}, 9);
   EXPECT_TRUE(WaitUntil([&] { return Shown(view_->wb1(), wb1_loads_, ListUri()); }, kLoad));
 
+  // Back and forward with the focus in the page, as a reader has it once they clicked in
+  // it: 戻る and 進む themselves run (both panes move, the boxes are blanked). A text field
+  // of the page keeps them.
+  const std::string field = FileUri(dir_ + "field.htm");
+  ShowPage(view_->wb1(), wb1_loads_, "field.htm",
+           "<html><body><p><a href=\"#x\">x</a></p><input id=\"f\" value=\"abc\"></body></html>");
+  ListAndWait();
+  Focus(view_->wb1().Widget());
+  view_->entry("textMSGNo").set_text("012345");
+  wb1_loads_.clear();
+  Press("alt+Left");
+  EXPECT_TRUE(WaitUntil([&] { return Shown(view_->wb1(), wb1_loads_, field); }, kLoad))
+      << "Alt+Left with the focus in the page";
+  EXPECT_EQ(Text("textMSGNo"), " ") << "戻る ran, not only the page's own history";
+  EXPECT_TRUE(Holds(view_->wb1().Widget())) << "the focus stays in the page";
+  wb1_loads_.clear();
+  Press("alt+Right");
+  EXPECT_TRUE(WaitUntil([&] { return Shown(view_->wb1(), wb1_loads_, ListUri()); }, kLoad))
+      << "Alt+Right with the focus in the page";
+  wb1_loads_.clear();
+  Press("alt+Left");
+  ASSERT_TRUE(WaitUntil([&] { return Shown(view_->wb1(), wb1_loads_, field); }, kLoad));
+
+  ASSERT_EQ(Evaluate(view_->wb1(), "document.getElementById('f').focus(); "
+                                   "document.activeElement.id"),
+            "f");
+  Press("alt+Left");
+  Settle();
+  EXPECT_TRUE(Shown(view_->wb1(), wb1_loads_, field)) << "the page's text field keeps Alt+Left";
+  // Out of the field, in the same page, the key is the window's again.
+  ASSERT_EQ(Evaluate(view_->wb1(), "document.activeElement.blur(); "
+                                   "document.querySelector('a').focus(); "
+                                   "document.activeElement.tagName"),
+            "A");
+  Press("alt+Left");
+  EXPECT_TRUE(WaitUntil([&] { return Shown(view_->wb1(), wb1_loads_, ListUri()); }, kLoad))
+      << "Alt+Left with the focus on a link of the page";
+
   // Each button says its keys.
   EXPECT_NE(view_->button("commandUpdate").get_tooltip_text().find("F5"), std::string::npos);
   EXPECT_NE(view_->button("cmdRoomTabeno").get_tooltip_text().find("Ctrl+5"), std::string::npos);
