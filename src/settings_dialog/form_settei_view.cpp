@@ -194,6 +194,22 @@ void FormSetteiView::Build() {
     e->set_name(std::string(row.name));
     e->property_truncate_multiline() = true;  // a paste keeps its first line, as one-line boxes do
     platform::gtk::SetAccessibleName(*e, std::string(row.caption));
+    // A fallback text is there to be replaced: it is selected as the field takes the
+    // focus, so typing replaces it whole. Tab selects a field's text anyway; a click would
+    // put the cursor in it, so the click that brings the focus selects it instead.
+    auto focus = Gtk::EventControllerFocus::create();
+    auto click = Gtk::GestureClick::create();
+    click->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    click->signal_pressed().connect(
+        [entry = e.get(), within = focus.get(), gesture = click.get(),
+         fallback = FallbackText(row.name)](int, double, double) {
+          if (within->contains_focus() || entry->get_text().raw() != fallback) return;
+          gesture->set_state(Gtk::EventSequenceState::CLAIMED);
+          entry->grab_focus();
+          entry->select_region(0, -1);
+        });
+    e->add_controller(focus);
+    e->add_controller(click);
     Place(identity, *e, {kFieldLeft, row.top, kFieldWidth, kFieldHeight});
     entries_[std::string(row.name)] = std::move(e);
   }
