@@ -82,13 +82,18 @@ FocusKind FormMainView::FocusedKind() {
   return FocusKind::Control;
 }
 
-void FormMainView::PageFocusMessage(platform::gtk::WebKitPane& pane, const std::string& json) {
+void FormMainView::ViewPageMessage(platform::gtk::WebKitPane& pane, const std::string& json) {
   const std::optional<reader::JsonValue> message = reader::ParseJson(json);
   if (!message) return;
   const reader::JsonValue* kind = message->Find("kind");
-  const reader::JsonValue* editable = message->Find("editable");
-  if (!kind || kind->AsString() != "text-focus" || !editable) return;
-  page_text_focus_[&pane == wb2_.get() ? 1 : 0] = editable->AsBool();
+  if (!kind) return;
+  if (const reader::JsonValue* editable = message->Find("editable");
+      editable && kind->AsString() == "text-focus")
+    page_text_focus_[&pane == wb2_.get() ? 1 : 0] = editable->AsBool();
+  // The list's switch, kept for the lists that follow.
+  if (const reader::JsonValue* by_thread = message->Find("byThread");
+      by_thread && kind->AsString() == "list-view" && &pane == wb1_.get())
+    gate_.Post([this, by = by_thread->AsBool()] { form_->ChooseListView(by); });
 }
 
 platform::gtk::WebKitPane* FormMainView::FocusedPane() {
@@ -331,7 +336,7 @@ void FormMainView::BindActions() {
     pane->Widget().add_css_class("pane");
 
     pane->PageMessage.connect(
-        [this, pane](const std::string& json) { PageFocusMessage(*pane, json); });
+        [this, pane](const std::string& json) { ViewPageMessage(*pane, json); });
     pane->SetExternalOpener([this](const std::string& uri) { OpenNewWindowLink(uri); });
     pane->SetBrowserOpener([this](const std::string& uri) { OpenInBrowser(uri); });
   }

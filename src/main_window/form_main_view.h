@@ -103,8 +103,9 @@ class FormMainView : public Gtk::ApplicationWindow {
   // The name in kFocusOrder of the control (or pane) that holds the focus; empty if none.
   std::string_view FocusedName();
   FocusKind FocusedKind();
-  // A pane's script tells whether the page's focus is in a text field.
-  void PageFocusMessage(platform::gtk::WebKitPane& pane, const std::string& json);
+  // What a pane's script tells the window: whether the page's focus is in a text field,
+  // and the list's switch.
+  void ViewPageMessage(platform::gtk::WebKitPane& pane, const std::string& json);
   platform::gtk::WebKitPane* FocusedPane();
   void MoveToArea(bool forward);
   void ZoomPane(platform::gtk::WebKitPane& pane, int direction);

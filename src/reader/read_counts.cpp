@@ -1,7 +1,10 @@
 #include "reader/read_counts.h"
 
+#include <filesystem>
 #include <vector>
 
+#include "core/failure.h"
+#include "core/text_file.h"
 #include "reader/own_comments.h"
 
 namespace nobaru::reader {
@@ -21,6 +24,19 @@ std::optional<int> LoadReadCount(const std::string& path, std::string_view room,
   const std::vector<int> numbers = LoadThreadNumbers(path, room, thread);
   if (numbers.empty()) return std::nullopt;
   return numbers.back();
+}
+
+std::map<std::string, int, std::less<>> LoadReadCounts(const std::string& path,
+                                                       std::string_view room) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (status.type() == std::filesystem::file_type::not_found) return {};
+  if (ec || status.type() != std::filesystem::file_type::regular)
+    throw UnreadableFile(path + " cannot be read");
+  std::map<std::string, int, std::less<>> counts;
+  for (const OwnThread& t : OwnThreadsFromLines(ReadTextLines(path)))
+    if (t.room == room) counts[t.thread] = t.numbers.back();
+  return counts;
 }
 
 void RecordReadCount(const std::string& path, std::string_view room, std::string_view thread,

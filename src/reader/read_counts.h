@@ -6,6 +6,8 @@
 // own_comments.txt: "room,thread,count".
 
 #include <cstddef>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +30,11 @@ int ReadUpTo(std::optional<int> remembered, int logged);
 // Throws Failure when the file is there but cannot be read.
 std::optional<int> LoadReadCount(const std::string& path, std::string_view room,
                                  std::string_view thread);
+
+// The full counts remembered for the threads of one room, by thread number; none when
+// the file is missing. Throws Failure when it is there but cannot be read.
+std::map<std::string, int, std::less<>> LoadReadCounts(const std::string& path,
+                                                       std::string_view room);
 
 // Remembers `count` as the thread's full count (0 forgets it). Throws Failure, and leaves
 // the file as it was, when it cannot be read or written.
