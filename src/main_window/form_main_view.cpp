@@ -193,6 +193,12 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   wb1_->TitleChange.connect([this] { form_->WB1_TitleChange(); });
   // Buttons and keys: one action table (form_main_actions_view.cpp).
   BindActions();
+  // What a screen reader meets besides the controls: the layout's own parts by what they
+  // hold, the size probe not at all.
+  platform::gtk::SetAccessibleName(overlay_, "のばるの画面");
+  platform::gtk::SetAccessibleName(fixed_, "ボタンとペイン");
+  platform::gtk::HideFromScreenReaders(size_probe_);
+  platform::gtk::NameToolkitParts(*this);
   // The reader's entries in the main pane's menu, after the window's own.
   wb1_menu_->AddProvider([this](const platform::gtk::PaneMenuContext& context,
                                 std::vector<platform::gtk::PaneMenuItem>& items) {
@@ -436,6 +442,8 @@ void FormMainView::Build() {
   saikin_caption->set_max_width_chars(1);
   saikin_caption->set_hexpand(true);
   chkSaikin_.set_child(*saikin_caption);
+  // The caption is a child of its own (so it wraps): the box does not take its name from it.
+  platform::gtk::SetAccessibleName(chkSaikin_, std::string(kChkSaikinCaption));
   chkSaikin_.set_active(true);
   Place(chkSaikin_, kChkSaikinRect);
   Shape10_.set_name("Shape10");

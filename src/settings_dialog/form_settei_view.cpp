@@ -100,12 +100,22 @@ FormSetteiView::FormSetteiView(platform::EventGate& gate, std::string program_fo
   set_child(viewport_);
   LoadStyleSheetOnce();
   Build();
+  platform::gtk::SetAccessibleName(fixed_, "設定の項目");
+  platform::gtk::NameToolkitParts(*this);
 
   for (const FieldSpec& row : kFields)
     text_boxes_.emplace(row.name, std::make_unique<platform::gtk::EntryTextBox>(entry(row.name)));
   for (std::size_t i = 0; i < kRoomCount; ++i)
     check_controls_[i] = std::make_unique<platform::gtk::CheckControl>(checks_[i]);
   message_control_ = std::make_unique<platform::gtk::LabelControl>(label("lblMessage"));
+  // Empty until there is something to say: a screen reader still hears what it is for.
+  const auto name_message = [this] {
+    const std::string text = label("lblMessage").get_text();
+    platform::gtk::SetAccessibleName(label("lblMessage"),
+                                     "設定についてのお知らせ" + (text.empty() ? "" : "：" + text));
+  };
+  label("lblMessage").property_label().signal_changed().connect(name_message);
+  name_message();
   auto text = [this](std::string_view name) -> platform::TextBox& {
     return *text_boxes_.find(name)->second;
   };
@@ -167,6 +177,7 @@ void FormSetteiView::Build() {
     f->set_name(std::string(name));
     platform::gtk::SetAccessibleName(*f, std::string(caption));
     auto area = std::make_unique<Gtk::Fixed>();
+    platform::gtk::SetAccessibleName(*area, std::string(caption));
     f->set_child(*area);
     Place(fixed_, *f, r);
     frames_[std::string(name)] = std::move(f);

@@ -7,6 +7,7 @@
 #include <webkit/webkit.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,6 +27,14 @@ namespace {
 
 using namespace std::chrono_literals;
 using platform::gtk::WaitUntil;
+
+// The widget of that name under `root`, or null.
+Gtk::Widget* Find(Gtk::Widget& root, std::string_view name) {
+  if (root.get_name().raw() == name) return &root;
+  for (Gtk::Widget* child = root.get_first_child(); child; child = child->get_next_sibling())
+    if (Gtk::Widget* found = Find(*child, name)) return found;
+  return nullptr;
+}
 
 class Keys : public MainWindowFixture {
  protected:
@@ -220,6 +229,20 @@ TEST_F(Keys, FindBarCountsMatchesStepsAndCloses) {
   main_window::FindBar& bar = view_->find_bar();
   ASSERT_TRUE(WaitUntil([&] { return bar.is_visible() && Holds(bar.entry()); }, 5s));
   EXPECT_EQ(bar.Target(), view_->wb1().View());
+  // It covers none of the rooms' lamps.
+  Settle(300ms);
+  graphene_rect_t bar_bounds;
+  ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(bar.gobj()), GTK_WIDGET(view_->gobj()),
+                                        &bar_bounds));
+  for (const Room& room : RoomTable)
+    for (std::string_view lamp : {room.IndicatorShape, room.MarkerShape}) {
+      Gtk::Widget* widget = Find(*view_, lamp);
+      ASSERT_NE(widget, nullptr) << lamp;
+      graphene_rect_t lamp_bounds;
+      ASSERT_TRUE(gtk_widget_compute_bounds(widget->gobj(), GTK_WIDGET(view_->gobj()), &lamp_bounds));
+      EXPECT_FALSE(graphene_rect_intersection(&bar_bounds, &lamp_bounds, nullptr)) << lamp;
+    }
+  SavePicture(*view_, "find-bar");
 
   ASSERT_EQ(RunToEnd({"xdotool", "type", "--delay", "20", "apple"}, env_).ExitCode(), 0);
   EXPECT_TRUE(WaitUntil([&] { return bar.Status() == "3 件"; }, 5s)) << bar.Status();
@@ -250,10 +273,10 @@ TEST_F(Keys, TabReachesEveryControlAndComesBackOutOfEachPane) {
   // Panes with a link each: Tab goes through the page, then on to the next control.
   ShowPage(view_->wb1(), wb1_loads_, "one.htm", "<p><a href=\"#a\">a</a></p>");
   ShowPage(view_->wb2(), wb2_loads_, "two.htm", "<p><a href=\"#b\">b</a></p>");
-  // Shift+Tab goes back the same way, into a pane too.
-  Focus(view_->button("commandCT"));
+  // Shift+Tab goes back the same way, into a pane too: the panes come last, round the end.
+  Focus(view_->button("commandBack"));
   Press("shift+Tab");
-  EXPECT_TRUE(WaitUntil([&] { return Holds(view_->wb1().Widget()); }, 5s));
+  EXPECT_TRUE(WaitUntil([&] { return Holds(view_->wb2().Widget()); }, 5s));
 
   Focus(view_->button("commandBack"));
   std::set<std::string> reached;
@@ -309,11 +332,13 @@ TEST_F(Keys, TextSizeOfEachPaneIsKeptInWindowIniAcrossARestart) {
   ASSERT_TRUE(WaitUntil(
       [&] { return std::abs(webkit_web_view_get_zoom_level(view_->wb2().View()) - 1.2) < 0.01; },
       5s));
+  EXPECT_EQ(Text("textURL"), "下のペインの文字の大きさ 120%") << "the level is said";
   Focus(view_->wb1().Widget());
   Press("ctrl+minus");
   ASSERT_TRUE(WaitUntil(
       [&] { return std::abs(webkit_web_view_get_zoom_level(view_->wb1().View()) - 0.9) < 0.01; },
       5s));
+  EXPECT_EQ(Text("textURL"), "上のペインの文字の大きさ 90%");
 
   // Ctrl+Q ends the program as 終了 does: the closing sequence writes window.ini.
   Press("ctrl+q");
@@ -374,10 +399,82 @@ TEST_F(Keys, ContextMenuItemsAreOursInJapanese) {
   // The main pane adds the reader's list of hidden words after the window's own items.
   EXPECT_EQ(labels, (std::vector<std::string>{"ブラウザで開く", "リンクのURLをコピー",
                                               "ページ内を検索…", "非表示の設定"}));
+  // On the page itself: the window's 戻る, 進む and 更新 first, 戻る only where there is a page
+  // to go back to.
+  labels.clear();
+  for (const auto& item : view_->wb1_menu().Items({})) labels.push_back(item.label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"戻る", "進む", "更新", "ページ内を検索…",
+                                              "非表示の設定"}));
+  EXPECT_FALSE(view_->wb1_menu().Items({})[0].enabled) << "nothing to go back to yet";
+  ShowPage(view_->wb1(), wb1_loads_, "one.htm", "<p>one</p>");
+  ShowPage(view_->wb2(), wb2_loads_, "two.htm", "<p>two</p>");
+  auto items = view_->wb1_menu().Items({});
+  ASSERT_TRUE(items[0].enabled);
+  view_->entry("textMSGNo").set_text("012345");
+  wb1_loads_.clear();
+  items[0].run();  // 戻る, as its button: both panes, and the boxes blanked
+  EXPECT_TRUE(WaitUntil([&] { return Shown(view_->wb1(), wb1_loads_, HelpUri()); }, kLoad));
+  EXPECT_EQ(Text("textMSGNo"), " ");
   // "ページ内を検索…" opens the find bar over that pane.
   for (auto& item : view_->wb2_menu().Items({}))
-    if (item.run) item.run();
+    if (item.label == "ページ内を検索…") item.run();
   EXPECT_TRUE(WaitUntil([&] { return view_->find_bar().Target() == view_->wb2().View(); }, 5s));
+}
+
+// Tab from the top row reaches every control, the right-hand column and the companion
+// links too, before it goes into a page, where a thread's links would keep it long.
+TEST_F(Keys, TabReachesEveryControlBeforeThePages) {
+  std::string links;
+  for (int i = 0; i < 300; ++i) links += "<a href=\"#c" + std::to_string(i) + "\">" + std::to_string(i) + "</a> ";
+  ShowPage(view_->wb1(), wb1_loads_, "many.htm", "<p>" + links + "</p>");
+  Focus(view_->button("commandBack"));
+  std::set<std::string> reached{"commandBack"};
+  std::string walked;
+  for (std::size_t press = 0; press + 3 < std::size(main_window::kFocusOrder); ++press) {
+    Gtk::Widget* before = view_->get_focus();
+    Press("Tab");
+    WaitUntil([&] { return view_->get_focus() != before; }, 600ms);
+    for (std::string_view name : main_window::kFocusOrder) {
+      if (name == "WB1" || name == "WB2") continue;
+      const std::string n(name);
+      Gtk::Widget* w = Find(*view_, n);
+      if (w && Holds(*w)) {
+        reached.insert(n);
+        walked += n + " ";
+      }
+    }
+  }
+  for (const char* control : {"commandCT", "Command1", "Command2", "txtLastCommentNo"})
+    EXPECT_TRUE(reached.contains(control)) << control << " not reached: " << walked;
+  EXPECT_EQ(reached.size(), std::size(main_window::kFocusOrder) - 2) << walked;
+}
+
+// Ctrl+? lists every key in Japanese, the keys a thread page answers too.
+TEST_F(Keys, TheListOfKeysIsJapaneseAndHasThePagesKeys) {
+  Focus(view_->wb1().Widget());
+  Press("ctrl+question");
+  Gtk::Window* keys = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (Gtk::Window* w : Gtk::Window::list_toplevels())
+          if (w->get_name() == "shortcuts" && w->get_mapped()) keys = w;
+        return keys != nullptr;
+      },
+      5s));
+  EXPECT_EQ(keys->get_title(), "キー操作の一覧");
+  std::vector<std::string> texts;
+  const std::function<void(Gtk::Widget&)> collect = [&](Gtk::Widget& w) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&w)) texts.push_back(label->get_text());
+    for (Gtk::Widget* c = w.get_first_child(); c; c = c->get_next_sibling()) collect(*c);
+  };
+  collect(*keys);
+  for (const char* text : {"N", "次の新着コメントへ", "P", "前の新着コメントへ", "Alt+←", "Alt+→",
+                           "戻る", "キー操作の一覧"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+  for (const std::string& text : texts)
+    for (const char* english : {"Shortcuts", "Search", "General"})
+      EXPECT_EQ(text.find(english), std::string::npos) << text;
+  SavePicture(*keys, "shortcuts");
 }
 
 // The client as a separate process on a screen of 1280×1024 at GDK_SCALE=2: 640×512

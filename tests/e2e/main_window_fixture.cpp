@@ -57,6 +57,9 @@ std::string Evaluate(platform::gtk::WebKitPane& pane, const std::string& script)
 void SavePicture(Gtk::Window& window, const std::string& name) {
   const char* folder = std::getenv("NOBARU_E2E_PICTURES");
   if (!folder || !*folder) return;
+  // A window just shown may not have its size yet, nor drawn its first frame.
+  WaitUntil([&] { return false; }, std::chrono::milliseconds(300));
+  WaitUntil([&] { return window.get_width() > 0; }, std::chrono::seconds(5));
   const int width = window.get_width(), height = window.get_height();
   auto paintable = Gtk::WidgetPaintable::create(window);
   auto snapshot = Gtk::Snapshot::create();

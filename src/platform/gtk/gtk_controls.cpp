@@ -1,5 +1,7 @@
 #include "platform/gtk/gtk_controls.h"
 
+#include <gtkmm/scrollbar.h>
+
 #include <gtkmm/listboxrow.h>
 #include <gtkmm/stylecontext.h>
 
@@ -15,6 +17,31 @@ void SetAccessibleName(Gtk::Widget& widget, const std::string& name) {
   value.init(Glib::Value<Glib::ustring>::value_type());
   value.set(name);
   widget.update_property(Gtk::Accessible::Property::LABEL, value);
+}
+
+void HideFromScreenReaders(Gtk::Widget& widget) {
+  gtk_accessible_update_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+}
+
+void NameToolkitParts(Gtk::Widget& root) {
+  const auto hide = [](Gtk::Widget& widget) { HideFromScreenReaders(widget); };
+  for (Gtk::Widget* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+    // GtkBuiltinIcon has no public type to test against; its name is all there is.
+    const std::string type = G_OBJECT_TYPE_NAME(child->gobj());
+    if (type == "GtkBuiltinIcon") {
+      hide(*child);
+      continue;
+    }
+    if (auto* bar = dynamic_cast<Gtk::Scrollbar*>(child)) {
+      SetAccessibleName(*bar, bar->get_orientation() == Gtk::Orientation::VERTICAL
+                                  ? "縦のスクロールバー"
+                                  : "横のスクロールバー");
+      for (Gtk::Widget* part = bar->get_first_child(); part; part = part->get_next_sibling())
+        hide(*part);
+      continue;
+    }
+    NameToolkitParts(*child);
+  }
 }
 
 BackgroundPainter::BackgroundPainter(Gtk::Widget& widget) : provider_(Gtk::CssProvider::create()) {

@@ -19,10 +19,18 @@
 // reference to a widget the view owns and must not outlive it.
 namespace nobaru::platform::gtk {
 
-// Paints one widget's background through its own style provider.
 // The name assistive technology reads for a control without a caption of its own.
 void SetAccessibleName(Gtk::Widget& widget, const std::string& name);
 
+// Keeps a widget that only serves the layout, and all it holds, from assistive technology.
+void HideFromScreenReaders(Gtk::Widget& widget);
+
+// The toolkit's own inner parts under `root` that a screen reader would meet by their class
+// name: a check box's drawn mark (the box itself says whether it is ticked) is kept from
+// it, and a scroll bar is named by its direction, its inner range kept from it.
+void NameToolkitParts(Gtk::Widget& root);
+
+// Paints one widget's background through its own style provider.
 class BackgroundPainter {
  public:
   explicit BackgroundPainter(Gtk::Widget& widget);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 
@@ -78,14 +79,19 @@ TEST(FocusOrder, HoldsEveryControlOnceInReadingOrderAndGoesRound) {
   EXPECT_EQ(NextInFocusOrder("commandUpdate", true), "cmdRoomPelo");
   EXPECT_EQ(NextInFocusOrder("cmdUpdate", true), "commandSearch");
   EXPECT_EQ(NextInFocusOrder("commandSearch", true), "commandStop");
-  EXPECT_EQ(NextInFocusOrder("WB1", true), "commandCT");
-  EXPECT_EQ(NextInFocusOrder("WB2", true), "Command1");
-  EXPECT_EQ(NextInFocusOrder("WB1", false), "commandEnd");
+  // Every control before the panes, whose links may be many: the right-hand column after
+  // the top row, the companion links after it, the strip, then the upper and lower pane.
+  EXPECT_EQ(NextInFocusOrder("commandEnd", true), "commandCT");
+  EXPECT_EQ(NextInFocusOrder("commandChat2", true), "Command1");
+  EXPECT_EQ(NextInFocusOrder("Command2", true), "cmdCopyUrl");
+  EXPECT_EQ(NextInFocusOrder("txtLastCommentNo", true), "WB1");
+  EXPECT_EQ(NextInFocusOrder("WB1", true), "WB2");
+  EXPECT_EQ(NextInFocusOrder("WB1", false), "txtLastCommentNo");
   // Round the ends, and in from nowhere.
-  EXPECT_EQ(NextInFocusOrder("Command2", true), "commandBack");
-  EXPECT_EQ(NextInFocusOrder("commandBack", false), "Command2");
+  EXPECT_EQ(NextInFocusOrder("WB2", true), "commandBack");
+  EXPECT_EQ(NextInFocusOrder("commandBack", false), "WB2");
   EXPECT_EQ(NextInFocusOrder("", true), "commandBack");
-  EXPECT_EQ(NextInFocusOrder("", false), "Command2");
+  EXPECT_EQ(NextInFocusOrder("", false), "WB2");
 
   EXPECT_EQ(NextArea(FocusArea::Controls, true), FocusArea::UpperPane);
   EXPECT_EQ(NextArea(FocusArea::UpperPane, true), FocusArea::LowerPane);
@@ -115,6 +121,39 @@ TEST(Zoom, StepsStopAtTheEndsAndKeepAsWholePercentages) {
     EXPECT_FALSE(ParseZoom(bad)) << bad;
 }
 
+TEST(Zoom, TheStatusLineSaysThePanesLevel) {
+  EXPECT_EQ(ZoomStatusText(true, 1.2), "上のペインの文字の大きさ 120%");
+  EXPECT_EQ(ZoomStatusText(false, 0.67), "下のペインの文字の大きさ 67%");
+  EXPECT_EQ(ZoomStatusText(false, 1.33), "下のペインの文字の大きさ 133%");
+}
+
+TEST(KeyList, KeysAreWrittenAsAKeyboardShowsThem) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<Alt>Left", "Alt+←"},       {"<Alt>Right", "Alt+→"},     {"F5", "F5"},
+      {"<Control>r", "Ctrl+R"},     {"<Control>plus", "Ctrl++"}, {"<Control>minus", "Ctrl+-"},
+      {"<Control><Shift>g", "Ctrl+Shift+G"}, {"<Shift>F3", "Shift+F3"}, {"Escape", "Esc"},
+      {"<Control>question", "Ctrl+?"}, {"<Control>5", "Ctrl+5"},
+  };
+  for (const auto& [accelerator, text] : cases) EXPECT_EQ(KeyText(accelerator), text) << accelerator;
+}
+
+TEST(KeyList, ListsEveryKeyOnceAndThePagesOwnKeys) {
+  std::set<std::string> titles;
+  std::map<std::string, std::string> page;
+  for (const ShortcutGroup& group : ShortcutGroups()) {
+    EXPECT_FALSE(group.rows.empty()) << group.title;
+    for (const ShortcutRow& row : group.rows) {
+      EXPECT_TRUE(titles.insert(group.title + row.title).second) << row.title;
+      if (group.title.starts_with("スレッドを読む")) page[row.keys] = row.title;
+    }
+  }
+  for (const ActionSpec& a : kActions)
+    if (!ShownKeys(a).empty())
+      EXPECT_TRUE(titles.contains(std::string(a.group) + std::string(a.title))) << a.name;
+  EXPECT_EQ(page["N"], "次の新着コメントへ");
+  EXPECT_EQ(page["P"], "前の新着コメントへ");
+}
+
 TEST(FindBar, SaysTheCountOrThatNothingMatched) {
   EXPECT_EQ(FindStatusText(std::nullopt), "");
   EXPECT_EQ(FindStatusText(0u), "見つかりません");
@@ -141,7 +180,7 @@ TEST(PaneMenu, OffersOnlyWhatTheWindowCanDoInJapanese) {
     PaneMenuTarget target;
     std::vector<E> entries;
   } cases[] = {
-      {{"", false, false, false}, {E::Find}},
+      {{"", false, false, false}, {E::Back, E::Forward, E::Reload, E::Find}},
       {{"http://board.test/", false, false, false}, {E::OpenInBrowser, E::CopyLinkUrl, E::Find}},
       {{"mailto:a@b", false, false, false}, {E::CopyLinkUrl, E::Find}},
       {{"", true, false, false}, {E::Copy, E::Find}},
@@ -149,6 +188,9 @@ TEST(PaneMenu, OffersOnlyWhatTheWindowCanDoInJapanese) {
       {{"", false, false, true}, {E::CopyImage, E::Find}},
   };
   for (const Case& c : cases) EXPECT_EQ(PaneMenuEntries(c.target), c.entries) << c.target.link_uri;
+  EXPECT_EQ(PaneMenuLabel(E::Back), "戻る");
+  EXPECT_EQ(PaneMenuLabel(E::Forward), "進む");
+  EXPECT_EQ(PaneMenuLabel(E::Reload), "更新");
   EXPECT_EQ(PaneMenuLabel(E::OpenInBrowser), "ブラウザで開く");
   EXPECT_EQ(PaneMenuLabel(E::CopyLinkUrl), "リンクのURLをコピー");
 }
