@@ -199,25 +199,4 @@ std::string_view PaneMenuLabel(PaneMenuEntry entry) {
   return "";
 }
 
-double LayoutScale(int width_twips, int height_twips) {
-  const double scale = std::min(static_cast<double>(width_twips) / kDesignWidthTwips,
-                                static_cast<double>(height_twips) / kDesignHeightTwips);
-  return std::clamp(scale, kMinLayoutScale, 1.0);
-}
-
-TwipRect ScaledRect(const TwipRect& design, double scale) {
-  auto s = [scale](int twips) { return static_cast<int>(std::lround(twips * scale)); };
-  // Edges are scaled, not sizes, so neighbours that touch at the design size still touch.
-  const int left = s(design.left), top = s(design.top);
-  return {left, top, s(design.left + design.width) - left, s(design.top + design.height) - top};
-}
-
-TwipSize OpeningSize(int work_width_twips, int work_height_twips) {
-  const double scale = std::min({1.0, static_cast<double>(work_width_twips) / kDesignWidthTwips,
-                                 static_cast<double>(work_height_twips) / kDesignHeightTwips});
-  const double s = std::max(scale, kMinLayoutScale);
-  return {static_cast<int>(std::floor(kDesignWidthTwips * s)),
-          static_cast<int>(std::floor(kDesignHeightTwips * s))};
-}
-
 }  // namespace nobaru::main_window

@@ -195,18 +195,5 @@ std::string_view PaneMenuLabel(PaneMenuEntry entry);
 // Only web addresses are handed to the desktop's browser, never other schemes.
 bool IsWebAddress(std::string_view uri);
 
-// The window below its design size: the whole layout shrinks in proportion, down to
-// kMinLayoutScale, rather than cutting controls off or scrolling.
-inline constexpr double kMinLayoutScale = 0.6;
-inline constexpr int kDesignWidthTwips = 14745, kDesignHeightTwips = 10680;
-// The scale for a client area of this many twips (1 at or above the design size).
-double LayoutScale(int width_twips, int height_twips);
-TwipRect ScaledRect(const TwipRect& design, double scale);
-// The size a window opens at in a work area (both in twips): the design size, or the
-// largest size of the design's proportions that fits, never below the minimum.
-struct TwipSize {
-  int width, height;
-};
-TwipSize OpeningSize(int work_width_twips, int work_height_twips);
 
 }  // namespace nobaru::main_window

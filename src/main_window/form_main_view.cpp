@@ -33,6 +33,8 @@ constexpr int kClientHeight = 10680;
 
 // Room left for the title bar and frame the window manager adds around the window.
 constexpr int kFrameAllowancePx = 40;
+// Smaller still, the window would show too little of anything to be of use.
+constexpr int kSmallestWindowPx = 240;
 
 // The part of the screen windows may take (without panels), in logical pixels.
 Gdk::Rectangle WorkArea() {
@@ -63,7 +65,7 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
     : services_(services), gate_(services.gate) {
   set_title(kProgramCaption);
   {
-    // Never larger than the screen: below the design size the layout shrinks in proportion.
+    // Never larger than the screen's work area, using its width and its height each.
     const Gdk::Rectangle work = WorkArea();
     const TwipSize size =
         OpeningSize(work.get_width() * platform::gtk::kTwipsPerPixel,
@@ -73,18 +75,11 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   set_name("formMain");
   set_hide_on_close(true);  // the C++ object owns the window; closing only hides it
   add_css_class("nobaru");
-  // Pictures parked outside the client area must neither show nor widen the window.
-  viewport_.set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::EXTERNAL);
+  // A window smaller than the smallest layout scrolls it rather than shrinking its text.
+  viewport_.set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::AUTOMATIC);
   viewport_.set_propagate_natural_width(false);
   viewport_.set_propagate_natural_height(false);
-  viewport_.set_size_request(Px(static_cast<int>(kClientWidth * kMinLayoutScale)),
-                             Px(static_cast<int>(kClientHeight * kMinLayoutScale)));
-  // The layout is never scrolled (Shift+wheel, or GTK bringing a focused pane into view):
-  // the viewport is there only to keep parked pictures from widening the window.
-  for (auto adjustment : {viewport_.get_hadjustment(), viewport_.get_vadjustment()})
-    adjustment->signal_value_changed().connect([a = adjustment.get()] {
-      if (a->get_value() != 0) a->set_value(0);
-    });
+  viewport_.set_size_request(kSmallestWindowPx, kSmallestWindowPx);
   viewport_.set_child(fixed_);
   overlay_.set_child(size_probe_);
   overlay_.add_overlay(viewport_);
@@ -114,7 +109,9 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
         markers_[i], i == kKunedo ? MarkerLit : IndicatorOff);
     indicator_controls_[i] =
         std::make_unique<platform::gtk::ShapeControl>(indicators_[i], IndicatorOff);
-    image_controls_[i] = std::make_unique<platform::gtk::PictureControl>(fixed_, images_[i]);
+    // A picture parked beyond the client area is not seen, and so takes no room.
+    image_controls_[i] =
+        std::make_unique<platform::gtk::PictureControl>(fixed_, images_[i], kClientWidth);
   }
   for (const EntrySpec& row : kEntries)
     text_boxes_.emplace(row.name, std::make_unique<platform::gtk::EntryTextBox>(entry(row.name)));
@@ -199,6 +196,7 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   platform::gtk::SetAccessibleName(fixed_, "ボタンとペイン");
   platform::gtk::HideFromScreenReaders(size_probe_);
   platform::gtk::NameToolkitParts(*this);
+  platform::gtk::TightenLines(fixed_, kLegibleTextPx + 1);
   // The reader's entries in the main pane's menu, after the window's own.
   wb1_menu_->AddProvider([this](const platform::gtk::PaneMenuContext& context,
                                 std::vector<platform::gtk::PaneMenuItem>& items) {
@@ -286,11 +284,10 @@ void FormMainView::RestoreWindowSize() {
       if (auto level = ParseZoom(lines[i]))
         webkit_web_view_set_zoom_level((i == 2 ? wb1_ : wb2_)->View(), *level);
     const int width = std::stoi(lines[0]), height = std::stoi(lines[1]);
-    // Never below the smallest layout, never beyond the screen.
+    // Never beyond the screen: a size kept on a larger one is not taken up here.
     const Gdk::Rectangle work = WorkArea();
-    if (width >= Px(static_cast<int>(kClientWidth * kMinLayoutScale)) &&
-        height >= Px(static_cast<int>(kClientHeight * kMinLayoutScale)) &&
-        width <= work.get_width() && height <= work.get_height() - kFrameAllowancePx)
+    if (width >= kSmallestWindowPx && height >= kSmallestWindowPx && width <= work.get_width() &&
+        height <= work.get_height() - kFrameAllowancePx)
       set_default_size(width, height);
   } catch (const std::exception&) {
     // No size kept yet, or not ours to read: the design size stands.
@@ -316,48 +313,19 @@ void FormMainView::FollowWindowSize() {
   if (width == laid_out_width_ && height == laid_out_height_) return;
   laid_out_width_ = width;
   laid_out_height_ = height;
-  const int extra_width = width * platform::gtk::kTwipsPerPixel - kClientWidth;
-  const int extra_height = height * platform::gtk::kTwipsPerPixel - kClientHeight;
-  const double scale =
-      LayoutScale(width * platform::gtk::kTwipsPerPixel, height * platform::gtk::kTwipsPerPixel);
-  ApplyLayoutScale(scale);
+  const LayoutFit fit =
+      FitLayout(width * platform::gtk::kTwipsPerPixel, height * platform::gtk::kTwipsPerPixel);
   for (const Placed& p : placed_) {
-    const TwipRect r = scale < 1.0 ? ScaledRect(p.design, scale)
-                                   : GrownRect(p.design, p.stretch, extra_width, extra_height);
+    const TwipRect r = FittedRect(p.design, p.stretch, fit);
     p.widget->set_size_request(Px(r.width), Px(r.height));
     fixed_.move(*p.widget, TwipsToPixels(r.left), TwipsToPixels(r.top));
   }
-  // The shown picture moves with the right-hand column; the parked ones stay beyond the edge.
-  for (std::size_t i = 0; i < kRoomCount; ++i) {
-    image_controls_[i]->SetScale(scale);
-    image_controls_[i]->SetOffset(
-        GrownRect({kImageRect.left, 0, 0, 0}, Stretch::Keep, extra_width, 0).left -
-        kImageRect.left);
-    const TwipRect size = ScaledRect(kImageRect, scale);
-    images_[i].set_size_request(Px(size.width), Px(size.height));
-  }
-}
-
-void FormMainView::ApplyLayoutScale(double scale) {
-  if (std::abs(scale - layout_scale_) < 0.01) return;
-  layout_scale_ = scale;
-  if (!scale_css_) {
-    scale_css_ = Gtk::CssProvider::create();
-    Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), scale_css_,
-                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-  }
-  if (scale >= 1.0) {
-    scale_css_->load_from_data("");
-    return;
-  }
-  // The captions shrink with their rectangles, from the style sheet's 11 and 10 pixels.
-  auto px = [scale](double size) { return std::to_string(std::max(6, static_cast<int>(size * scale))); };
-  scale_css_->load_from_data(
-      "window.nobaru { font-size: " + px(11) + "px; }\n"
-      "window.nobaru button.room, window.nobaru button.strip, window.nobaru label.hint,"
-      " window.nobaru entry#textURL, window.nobaru label.message { font-size: " + px(10) + "px; }\n"
-      "window.nobaru checkbutton check { min-width: " + px(12) + "px; min-height: " + px(12) + "px; }\n"
-      "window.nobaru progressbar trough, window.nobaru progressbar progress { min-height: " + px(13) + "px; }\n");
+  // The shown picture moves with the right-hand column.
+  for (std::size_t i = 0; i < kRoomCount; ++i)
+    image_controls_[i]->SetOffset(FittedRect({kImageRect.left, kImageRect.top, 0, 0},
+                                             Stretch::Keep, fit)
+                                      .left -
+                                  kImageRect.left);
 }
 
 void FormMainView::Build() {

@@ -113,7 +113,6 @@ class FormMainView : public Gtk::ApplicationWindow {
   void ShowShortcuts();
   // A link in a pane asked for a new window.
   void OpenNewWindowLink(const std::string& uri);
-  void ApplyLayoutScale(double scale);
 
   platform::gtk::DesktopServices& services_;
   platform::EventGate& gate_;
@@ -160,8 +159,6 @@ class FormMainView : public Gtk::ApplicationWindow {
   std::unique_ptr<Gtk::Window> shortcuts_;
   // The pane under the pointer, for the text-size keys; null when it is over neither.
   platform::gtk::WebKitPane* pointer_pane_ = nullptr;
-  Glib::RefPtr<Gtk::CssProvider> scale_css_;
-  double layout_scale_ = 1.0;
   std::function<void(const std::string&)> open_in_browser_for_test_;
   std::unique_ptr<reader::HideListWindowView> hide_window_;
   // Whether the focus in each pane's page (WB1, WB2) is in a text field.

@@ -477,19 +477,70 @@ TEST_F(Keys, TheListOfKeysIsJapaneseAndHasThePagesKeys) {
   SavePicture(*keys, "shortcuts");
 }
 
-// The client as a separate process on a screen of 1280×1024 at GDK_SCALE=2: 640×512
-// logical pixels, less than the window's design size.
-TEST(KeysFit, TheWindowFitsAScreenOfHalfItsSizeAtScaleTwo) {
-  const std::vector<std::string> env = Environment({});
-  const Finished screen = RunToEnd({"xdotool", "getdisplaygeometry"}, env);
-  ASSERT_EQ(screen.ExitCode(), 0);
-  int screen_w = 0, screen_h = 0;
-  std::istringstream(screen.out) >> screen_w >> screen_h;
-  ASSERT_GT(screen_w, 0);
+// A virtual X screen of its own size, for as long as the object lives.
+class Screen {
+ public:
+  Screen(int width, int height) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    std::vector<std::string> argv{"Xvfb", "-displayfd", "1", "-screen", "0", size, "-nolisten",
+                                  "tcp"};
+    auto args = CStrings(argv);
+    auto envp = CStrings(Environment({}));
+    int out = -1;
+    GError* error = nullptr;
+    GPid pid = 0;
+    if (!g_spawn_async_with_pipes(
+            nullptr, args.data(), envp.data(),
+            GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH_FROM_ENVP |
+                        G_SPAWN_STDERR_TO_DEV_NULL),
+            nullptr, nullptr, &pid, nullptr, &out, nullptr, &error)) {
+      ADD_FAILURE() << (error ? error->message : "Xvfb did not start");
+      g_clear_error(&error);
+      return;
+    }
+    pid_ = pid;
+    // The server writes its display number once it takes connections.
+    std::string number;
+    char c = 0;
+    while (read(out, &c, 1) == 1 && c != '\n') number += c;
+    close(out);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~Screen() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+struct ScreenCase {
+  int width, height, scale;
+  int window_width, window_height;  // what the window opens at, in the screen's pixels
+};
+
+class KeysFit : public ::testing::TestWithParam<ScreenCase> {};
+
+// The client as a separate process on a screen of that size, with no panel: it opens at
+// the design size (983×712) where that fits, else as wide and as high as the screen lets
+// it be (less room for a title bar); its picture is kept for a person to look at.
+TEST_P(KeysFit, TheWindowUsesTheScreensWidthAndHeightEach) {
+  const ScreenCase c = GetParam();
+  Screen screen(c.width, c.height);
+  ASSERT_FALSE(screen.display().empty());
+  const std::vector<std::string> env = Environment({{"DISPLAY", screen.display()}});
 
   nobaru::testing::BoardProcess board;
   auto vars = board.ClientEnvironment();
-  vars["GDK_SCALE"] = "2";
+  vars["DISPLAY"] = screen.display();
+  vars["GDK_SCALE"] = std::to_string(c.scale);
   const std::string dir = TempFolder("nobaru-fit-XXXXXX");
   RunningClient client({NOBARU_CLIENT_BINARY, "--dir", dir}, Environment(vars), dir + "stderr");
   std::string id;
@@ -501,7 +552,8 @@ TEST(KeysFit, TheWindowFitsAScreenOfHalfItsSizeAtScaleTwo) {
         std::istringstream(found.out) >> id;
         return !id.empty();
       },
-      30s));
+      30s))
+      << client.Stderr();
   Finished geometry;
   int w = 0, h = 0;
   ASSERT_TRUE(WaitUntil(
@@ -515,12 +567,30 @@ TEST(KeysFit, TheWindowFitsAScreenOfHalfItsSizeAtScaleTwo) {
         return w > 0 && h > 0;
       },
       10s));
-  EXPECT_LE(w, screen_w) << geometry.out;
-  EXPECT_LE(h, screen_h) << geometry.out;
-  // It keeps the design's proportions (983 by 712).
-  EXPECT_NEAR(static_cast<double>(w) / h, 14745.0 / 10680.0, 0.03) << geometry.out;
+  EXPECT_EQ(w, c.window_width) << geometry.out;
+  EXPECT_EQ(h, c.window_height) << geometry.out;
+  EXPECT_LE(w, c.width);
+  EXPECT_LE(h, c.height);
+  if (const char* folder = std::getenv("NOBARU_E2E_PICTURES"); folder && *folder) {
+    WaitUntil([] { return false; }, 3s);  // the help page drawn
+    RunToEnd({"import", "-window", "root",
+              std::string(folder) + "/screen-" + std::to_string(c.width) + "x" +
+                  std::to_string(c.height) + ".png"},
+             env);
+  }
   client.Stop();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, KeysFit,
+    ::testing::Values(ScreenCase{1024, 600, 1, 983, 560}, ScreenCase{1366, 768, 1, 983, 712},
+                      ScreenCase{1920, 1080, 1, 983, 712},
+                      // 640×512 logical pixels, narrower than the design: the layout scrolls
+                      ScreenCase{1280, 1024, 2, 1280, 944}),
+    [](const ::testing::TestParamInfo<ScreenCase>& info) {
+      return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
+             "_scale" + std::to_string(info.param.scale);
+    });
 
 }  // namespace
 }  // namespace nobaru::e2e

@@ -5,6 +5,7 @@
 #include <webkit/webkit.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -235,6 +236,57 @@ TEST_F(MainWindow, ALargerWindowGrowsThePanesAndKeepsTheRestAtTheEdges) {
   view_->close();
   ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(dir_ + "window.ini"); }, kLoad));
   EXPECT_EQ(ReadTextLines(dir_ + "nobaru.ini").size(), 11u);
+}
+
+// On a 1024×600 screen (983×560 pixels for the window) every control is drawn whole inside
+// the window and no text of the window is smaller than the legible size.
+TEST_F(MainWindow, OnANetbookScreenEveryControlIsWholeAndItsTextLegible) {
+  view_->set_default_size(983, 560);
+  ASSERT_TRUE(WaitUntil([&] { return view_->get_width() == 983 && view_->get_height() == 560; },
+                        kLoad));
+  WaitUntil([] { return false; }, 500ms);  // the layout follows the size on the next frame
+  const auto font_px = [](Gtk::Widget& w) {
+    const Pango::FontDescription font = w.get_pango_context()->get_font_description();
+    const double size = static_cast<double>(font.get_size()) / PANGO_SCALE;
+    return font.get_size_is_absolute() ? size : size * 96.0 / 72.0;
+  };
+  int texts = 0;
+  std::vector<std::pair<Gtk::Widget*, graphene_rect_t>> controls;
+  const std::function<void(Gtk::Widget&)> check = [&](Gtk::Widget& w) {
+    if (!w.get_visible()) return;
+    const bool panes = &w == &view_->wb1().Widget() || &w == &view_->wb2().Widget();
+    if (panes) return;
+    if (dynamic_cast<Gtk::Label*>(&w) || dynamic_cast<Gtk::Entry*>(&w)) {
+      ++texts;
+      EXPECT_GE(font_px(w), main_window::kLegibleTextPx) << w.get_name() << " "
+                                                         << G_OBJECT_TYPE_NAME(w.gobj());
+    }
+    if (dynamic_cast<Gtk::Button*>(&w) || dynamic_cast<Gtk::Entry*>(&w) ||
+        dynamic_cast<Gtk::CheckButton*>(&w)) {
+      graphene_rect_t r;
+      ASSERT_TRUE(gtk_widget_compute_bounds(w.gobj(), GTK_WIDGET(view_->gobj()), &r));
+      EXPECT_GE(r.origin.y, -0.5) << w.get_name();
+      EXPECT_LE(r.origin.y + r.size.height, 560.5) << w.get_name() << " is cut off below";
+      EXPECT_LE(r.origin.x + r.size.width, 983.5) << w.get_name() << " is cut off on the right";
+      if (w.get_parent() && !dynamic_cast<Gtk::Entry*>(w.get_parent())) controls.push_back({&w, r});
+    }
+    for (Gtk::Widget* c = w.get_first_child(); c; c = c->get_next_sibling()) check(*c);
+  };
+  check(*view_);
+  EXPECT_GT(texts, 30);
+  // No box or button is drawn over another (neighbours of the design may share a pixel).
+  for (std::size_t i = 0; i < controls.size(); ++i)
+    for (std::size_t j = i + 1; j < controls.size(); ++j) {
+      graphene_rect_t meet;
+      if (graphene_rect_intersection(&controls[i].second, &controls[j].second, &meet))
+        EXPECT_LE(std::min(meet.size.width, meet.size.height), 1.0)
+            << controls[i].first->get_name() << " and " << controls[j].first->get_name();
+    }
+  EXPECT_GE(view_->wb1().Widget().get_height(),
+            platform::gtk::TwipsToPixels(main_window::kMinUpperPaneTwips) - 1);
+  EXPECT_GE(view_->wb2().Widget().get_height(),
+            platform::gtk::TwipsToPixels(main_window::kMinLowerPaneTwips) - 1);
+  SavePicture(*view_, "window-983x560");
 }
 
 }  // namespace

@@ -195,30 +195,5 @@ TEST(PaneMenu, OffersOnlyWhatTheWindowCanDoInJapanese) {
   EXPECT_EQ(PaneMenuLabel(E::CopyLinkUrl), "リンクのURLをコピー");
 }
 
-TEST(Fit, ShrinksInProportionDownToTheMinimumAndOpensWithinTheScreen) {
-  EXPECT_DOUBLE_EQ(LayoutScale(kDesignWidthTwips, kDesignHeightTwips), 1.0);
-  EXPECT_DOUBLE_EQ(LayoutScale(2 * kDesignWidthTwips, kDesignHeightTwips), 1.0);
-  EXPECT_NEAR(LayoutScale(kDesignWidthTwips * 3 / 4, kDesignHeightTwips), 0.75, 0.001);
-  EXPECT_DOUBLE_EQ(LayoutScale(100, 100), kMinLayoutScale);
-
-  // Edges are scaled, not sizes: controls that meet (or overlap) in the design still do.
-  const TwipRect wb1 = ScaledRect(kWB1Rect, 0.65), strip = ScaledRect(kStripRect, 0.65);
-  EXPECT_GE(wb1.top + wb1.height, strip.top);
-  EXPECT_EQ(wb1.top + wb1.height, 4768);  // 7335 × 0.65, rounded
-
-  // 1280×1024 at scale 2 is 640×512 logical pixels (less a title bar): the window fits.
-  constexpr int kTwipsPerPixel = 15;
-  const TwipSize at_scale_2 = OpeningSize(640 * kTwipsPerPixel, (512 - 40) * kTwipsPerPixel);
-  EXPECT_LE(at_scale_2.width, 640 * kTwipsPerPixel);
-  EXPECT_LE(at_scale_2.height, (512 - 40) * kTwipsPerPixel);
-  EXPECT_NEAR(static_cast<double>(at_scale_2.width) / at_scale_2.height,
-              static_cast<double>(kDesignWidthTwips) / kDesignHeightTwips, 0.01);
-  const TwipSize roomy = OpeningSize(1600 * kTwipsPerPixel, 1200 * kTwipsPerPixel);
-  EXPECT_EQ(roomy.width, kDesignWidthTwips);
-  EXPECT_EQ(roomy.height, kDesignHeightTwips);
-  const TwipSize tiny = OpeningSize(300 * kTwipsPerPixel, 200 * kTwipsPerPixel);
-  EXPECT_EQ(tiny.width, static_cast<int>(kDesignWidthTwips * kMinLayoutScale));
-}
-
 }  // namespace
 }  // namespace nobaru::main_window
