@@ -1,7 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <ctime>
 #include <map>
+#include <optional>
+#include <string_view>
 #include <string>
 
 #include <libsoup/soup.h>
@@ -20,6 +23,14 @@ using Routes = std::map<std::string, Handler, std::less<>>;
 // The page encoded to CP932, as the board's pages are served.
 void SendHtml(SoupServerMessage* msg, guint status, const std::string& utf8_page);
 void SendText(SoupServerMessage* msg, guint status, const std::string& text);
+// A page of the board that a client may poll: sent with an ETag of its bytes and, when
+// `modified` is set (seconds since the epoch), a Last-Modified; a request whose
+// If-None-Match (or, without one, If-Modified-Since) says the client has this page gets
+// a 304 with no body instead.
+void SendPollablePage(SoupServerMessage* msg, const std::string& utf8_page,
+                      std::optional<std::time_t> modified);
+// The quoted ETag of a page's bytes.
+std::string PageEtag(std::string_view bytes);
 void SendNotFound(SoupServerMessage* msg);
 void SendWrongMethod(SoupServerMessage* msg, const char* allowed);
 

@@ -81,6 +81,17 @@ bool AllDigits(std::string_view text) {
 
 Day Today() { return DayOf(LocalNow()); }
 
+// When the room last changed: its newest comment; nothing for a room without threads.
+std::optional<std::time_t> LastPost(const RoomData& room) {
+  std::optional<std::time_t> last;
+  for (const Thread& thread : room.threads) {
+    if (thread.comments.empty()) continue;
+    const std::time_t t = LocalMoment(thread.comments.back().posted);
+    if (!last || t > *last) last = t;
+  }
+  return last;
+}
+
 int PortOf(SoupServer* server) {
   GSList* uris = soup_server_get_uris(server);
   int port = uris ? g_uri_get_port(static_cast<GUri*>(uris->data)) : 0;
@@ -199,7 +210,7 @@ void BoardServer::HandleRoomPath(SoupServerMessage* msg, const std::string& path
   }
   const std::string file = path.substr(slash + 1);
   if (file.empty() || file == "index.html") {
-    SendHtml(msg, SOUP_STATUS_OK, RoomPage(*room));
+    SendPollablePage(msg, RoomPage(*room), LastPost(*room));
     return;
   }
   // NNNNNN.html, NNNNNN_<anything>.html, or the link page NNNNNN_slink_CCCCCC.html.
@@ -231,8 +242,9 @@ void BoardServer::HandleRoomPath(SoupServerMessage* msg, const std::string& path
     SendHtml(msg, SOUP_STATUS_OK, LinkPage(*room, *thread, thread->comments[index - 1]));
     return;
   }
-  SendHtml(msg, SOUP_STATUS_OK,
-           ThreadPage(*room, *thread, switches_ ? switches_->Markup() : ThreadMarkup::Board));
+  SendPollablePage(msg,
+                   ThreadPage(*room, *thread, switches_ ? switches_->Markup() : ThreadMarkup::Board),
+                   LocalMoment(thread->comments.back().posted));
 }
 
 void BoardServer::HandleComment(SoupServerMessage* msg) {
@@ -297,7 +309,8 @@ void BoardServer::HandleSearch(SoupServerMessage* msg) {
     SendHtml(msg, SOUP_STATUS_OK, SearchProblemPage(problem));
     return;
   }
-  SendHtml(msg, SOUP_STATUS_OK, SearchPage(query, Search(store_, query)));
+  // The answer depends on the day as well as the posts: its bytes alone tell a change.
+  SendPollablePage(msg, SearchPage(query, Search(store_, query)), std::nullopt);
 }
 
 void BoardServer::OnSites(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,

@@ -44,3 +44,13 @@ awk -v s8="$steps_8m" -v f8="$floor_8m" -v s1="$steps_1m" 'BEGIN {
   printf "  8 MiB steps / 8 MiB floor   : %.2f  (goal <= 4)   %s\n", a, (a <= 4 ? "ok" : "OVER")
   printf "  8 MiB steps / 1 MiB steps   : %.2f  (goal <= 10)  %s\n", b, (b <= 10 ? "ok" : "OVER")
 }'
+
+open_files=$(median BM_OpenWithFiles)
+open_store=$(median BM_OpenWithStore)
+read_floor=$(median BM_FileReadFloor)
+echo "Opening a thread: the thread store beside the files it replaced (medians, floor = reading one file):"
+awk -v s="$open_store" -v f="$open_files" -v r="$read_floor" 'BEGIN {
+  printf "  store  : %8.1f us  = %.2f x floor   (a frame is 16667 us: %s)\n", s, s / r, (s < 1667 ? "well under" : "TOO SLOW")
+  printf "  files  : %8.1f us  = %.2f x floor\n", f, f / r
+  printf "  store / files: %.2f\n", s / f
+}'

@@ -13,15 +13,23 @@ Client::~Client() { g_object_unref(session_); }
 
 Reply Client::Get(const std::string& url) { return Send("GET", url); }
 
+Reply Client::Get(const std::string& url, const std::map<std::string, std::string>& headers) {
+  return Send("GET", url, "", headers);
+}
+
 Reply Client::Post(const std::string& url, const std::string& form_body) {
   return Send("POST", url, form_body);
 }
 
-Reply Client::Send(const char* method, const std::string& url, const std::string& body) {
+Reply Client::Send(const char* method, const std::string& url, const std::string& body,
+                   const std::map<std::string, std::string>& headers) {
   Reply reply;
   SoupMessage* msg = soup_message_new(method, url.c_str());
   if (!msg) throw std::runtime_error("bad URL " + url);
   soup_message_add_flags(msg, SOUP_MESSAGE_NO_REDIRECT);
+  for (const auto& [name, value] : headers)
+    soup_message_headers_replace(soup_message_get_request_headers(msg), name.c_str(),
+                                 value.c_str());
   if (std::string(method) == "POST") {
     GBytes* bytes = g_bytes_new(body.data(), body.size());
     soup_message_set_request_body_from_bytes(msg, "application/x-www-form-urlencoded", bytes);
@@ -41,6 +49,10 @@ Reply Client::Send(const char* method, const std::string& url, const std::string
     const char* type =
         soup_message_headers_get_one(soup_message_get_response_headers(msg), "Content-Type");
     reply.content_type = type ? type : "";
+    for (const char* name : {"ETag", "Last-Modified"})
+      if (const char* value =
+              soup_message_headers_get_one(soup_message_get_response_headers(msg), name))
+        reply.headers[name] = value;
     reply.text = Cp932ToUtf8(reply.bytes);
   }
   g_object_unref(msg);

@@ -13,6 +13,7 @@ struct Reply {
   std::string bytes;    // as received
   std::string text;     // decoded from CP932
   bool failed = false;  // no HTTP answer at all (refused, timed out)
+  std::map<std::string, std::string> headers;  // the answer's ETag and Last-Modified, when sent
 };
 
 // Blocking HTTP through libsoup; no redirects followed.
@@ -24,8 +25,11 @@ class Client {
   Client& operator=(const Client&) = delete;
 
   Reply Get(const std::string& url);
+  // With request headers of its own (If-None-Match, …).
+  Reply Get(const std::string& url, const std::map<std::string, std::string>& headers);
   Reply Post(const std::string& url, const std::string& form_body);
-  Reply Send(const char* method, const std::string& url, const std::string& body = "");
+  Reply Send(const char* method, const std::string& url, const std::string& body = "",
+             const std::map<std::string, std::string>& headers = {});
 
  private:
   SoupSession* session_;

@@ -264,6 +264,52 @@ TEST_F(BoardTest, FingerprintChangesAfterAPostAndNotOtherwise) {
   }
 }
 
+TEST_F(BoardTest, PollablePagesAnswerNotModifiedUntilAPostChangesThem) {
+  const ThreadLink thread = ThreadLinks(client.Get(Board("tabeno/")).text).front();
+  const std::vector<std::string> pages = {Board("tabeno/"),
+                                          Board("tabeno/" + thread.number + "_1.html"),
+                                          Board(TodayQuery("tabeno"))};
+  std::vector<Reply> first;
+  for (const std::string& url : pages) {
+    SCOPED_TRACE(url);
+    first.push_back(client.Get(url));
+    const Reply& page = first.back();
+    ASSERT_EQ(page.status, 200u);
+    ASSERT_TRUE(page.headers.contains("ETag"));
+    const std::string etag = page.headers.at("ETag");
+    const Reply again = client.Get(url, {{"If-None-Match", etag}});
+    EXPECT_EQ(again.status, 304u);
+    EXPECT_TRUE(again.bytes.empty());
+    EXPECT_EQ(again.headers.at("ETag"), etag);
+    EXPECT_EQ(client.Get(url, {{"If-None-Match", "\"other\", " + etag}}).status, 304u);
+    EXPECT_EQ(client.Get(url, {{"If-None-Match", "\"other\""}}).status, 200u);
+  }
+  // Room and thread pages say when they last changed; without an ETag that decides.
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(pages[i]);
+    ASSERT_TRUE(first[i].headers.contains("Last-Modified"));
+    EXPECT_EQ(client.Get(pages[i], {{"If-Modified-Since", first[i].headers.at("Last-Modified")}})
+                  .status,
+              304u);
+    EXPECT_EQ(client.Get(pages[i], {{"If-Modified-Since", "Sat, 01 Jan 2000 00:00:00 GMT"}})
+                  .status,
+              200u);
+  }
+
+  ASSERT_EQ(client
+                .Post(Board("program/comment.php3"),
+                      FormEncode(CommentFields("tabeno", thread.number, "変わりました")))
+                .status,
+            200u);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE(pages[i]);
+    const Reply after = client.Get(pages[i], {{"If-None-Match", first[i].headers.at("ETag")}});
+    EXPECT_EQ(after.status, 200u);
+    EXPECT_NE(after.headers.at("ETag"), first[i].headers.at("ETag"));
+    EXPECT_NE(after.text.find("tabeno"), std::string::npos);
+  }
+}
+
 TEST_F(BoardTest, BadRequestsAnswerErrorsAndStoreNothing) {
   const ThreadLink thread = ThreadLinks(client.Get(Board("oruki/")).text).front();
   const std::string thread_url = Board("oruki/" + thread.number + ".html");

@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "board/thread_key.h"
 #include "chat/form_chat_view.h"
 #include "core/settings_file.h"
 #include "core/version.h"
@@ -29,6 +30,10 @@ Application::Application(Endpoints endpoints, main_window::FolderChoice folder,
                                              Glib::VARIANT_TYPE_INT32);
   show_room->signal_activate().connect([this](const Glib::VariantBase& t) { ShowRoom(t); });
   toolkit_->add_action(show_room);
+  auto open_thread = Gio::SimpleAction::create(
+      platform::gtk::GioDesktopNotice::kOpenThreadAction, Glib::VARIANT_TYPE_STRING);
+  open_thread->signal_activate().connect([this](const Glib::VariantBase& t) { OpenThread(t); });
+  toolkit_->add_action(open_thread);
   // The chat reads its name from the main window's folder; it outlives the main window.
   make_chat_ = [this]() -> std::unique_ptr<Gtk::Window> {
     return std::make_unique<chat::FormChatView>(main_ ? main_->form().Path_Name : std::string(),
@@ -84,6 +89,26 @@ void Application::ShowRoom(const Glib::VariantBase& target) {
   });
   services_.gate.Post([this, life = std::weak_ptr<int>(life_)] {
     if (!life.expired() && main_ && !main_->Closing()) main_->form().cmdList_Click();
+  });
+}
+
+void Application::OpenThread(const Glib::VariantBase& target) {
+  // "room/number/comment", from any peer on the session bus: only a real thread counts.
+  if (!target.is_of_type(Glib::VARIANT_TYPE_STRING)) return;
+  const std::string text = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(target).get();
+  const std::size_t first = text.find('/'), second = text.find('/', first + 1);
+  if (first == std::string::npos || second == std::string::npos) return;
+  const auto key = board::ThreadKey::Make(text.substr(0, first), text.substr(first + 1, second - first - 1));
+  const std::string at_text = text.substr(second + 1);
+  if (!key || at_text.empty() || at_text.size() > 6 ||
+      at_text.find_first_not_of("0123456789") != std::string::npos)
+    return;
+  const int at = std::stoi(at_text);
+  if (!main_ || main_->Closing()) return;
+  if (!main_->get_application()) toolkit_->add_window(*main_);
+  main_->present();
+  services_.gate.Post([this, key = *key, at, life = std::weak_ptr<int>(life_)] {
+    if (!life.expired() && main_ && !main_->Closing()) main_->form().OpenWatched(key, at);
   });
 }
 

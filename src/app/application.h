@@ -54,6 +54,8 @@ class Application {
   void MakeMainWindow();
   // A click on a room's desktop notice.
   void ShowRoom(const Glib::VariantBase& target);
+  // A reply's notice was clicked: its thread opens at the reply.
+  void OpenThread(const Glib::VariantBase& target);
 
   Endpoints endpoints_;
   main_window::FolderChoice folder_;

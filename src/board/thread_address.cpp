@@ -67,6 +67,29 @@ ThreadAddress ParseThreadAddress(std::string_view address) {
   return result;
 }
 
+bool IsWholeThreadAddress(std::string_view address) {
+  address = address.substr(0, address.find('#'));
+  // The file after the fourth "/", the room's; nothing more may follow it.
+  std::size_t slash = 0;
+  for (int i = 0; i < 4; ++i) {
+    slash = address.find('/', i == 0 ? 0 : slash + 1);
+    if (slash == std::string_view::npos) return false;
+  }
+  std::string_view file = address.substr(slash + 1);
+  if (!file.ends_with(".html") || file.size() < 13 || !IsThreadNumber(file.substr(0, 6)) ||
+      file[6] != '_')
+    return false;
+  file = file.substr(7, file.size() - 7 - 5);
+  // The count as the read log takes it: a whole number from 1 to 32767.
+  if (file.empty() || file.size() > 5) return false;
+  int count = 0;
+  for (const char c : file) {
+    if (c < '0' || c > '9') return false;
+    count = count * 10 + (c - '0');
+  }
+  return count >= 1 && count <= 32767;
+}
+
 bool IsThreadNumber(std::string_view text) {
   if (text.size() != 6) return false;
   for (const char c : text)

@@ -28,6 +28,13 @@ struct ThreadAddress {
 
 ThreadAddress ParseThreadAddress(std::string_view address);
 
+// Whether the page at a board address is the whole thread and its address carries the
+// thread's comment count: "…/room/NNNNNN_C.html", also with a "#place" in the page. A
+// comment's own page ("NNNNNN_slink_CCCCCC.html"), the thread by number alone
+// ("NNNNNN.html", which the number box opens), an address with a query and any other page
+// say nothing of how many comments the thread has.
+bool IsWholeThreadAddress(std::string_view address);
+
 // A real thread number: six decimal digits. Only these go into a read log or a comment
 // form; other board pages (the top page, a script's page) record nothing.
 bool IsThreadNumber(std::string_view text);

@@ -24,7 +24,8 @@ FormMain::FormMain(FormMainControls controls, FormMainServices services, Endpoin
     : c_(controls),
       s_(std::move(services)),
       endpoints_(std::move(endpoints)),
-      folder_(std::move(folder)) {}
+      folder_(std::move(folder)),
+      poller_(s_.Inet1, endpoints_.BoardBaseUrl, PollerReportsToWindow()) {}
 
 namespace {
 // In RoomTable order.
@@ -115,6 +116,7 @@ void FormMain::Form_Load() {
     // What a write cut off by a crash left behind (it may hold the password).
     RemoveStaleTemporaryFiles(Path_Name);
     RemoveStaleTemporaryFiles(Path_Name + "log");
+    OpenThreadStore();
     c_.textIP.SetText(s_.local_ip ? s_.local_ip() : "127.0.0.1");
     if (s_.move_top_left) s_.move_top_left();
     // A first start has no settings yet: the default identity stands in and the closing

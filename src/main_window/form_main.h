@@ -13,6 +13,7 @@
 #include "core/room_table.h"
 #include "core/settings_file.h"
 #include "main_window/program_folder.h"
+#include "monitor/poller.h"
 #include "monitor/update_monitor.h"
 #include "platform/browser_pane.h"
 #include "platform/clipboard.h"
@@ -22,6 +23,7 @@
 #include "platform/http_fetch.h"
 #include "reader/hide_list.h"
 #include "reader/thread_decisions.h"
+#include "store/thread_store.h"
 
 namespace nobaru::reader {
 class JsonValue;
@@ -49,6 +51,9 @@ struct FormMainControls {
   std::array<platform::Shape*, kRoomCount> MarkerShape;
   std::array<platform::Shape*, kRoomCount> IndicatorShape;
   std::array<platform::Picture*, kRoomCount> RoomImage;
+  // Says whether the open thread is watched, and adds or removes it; none in a window
+  // without it.
+  platform::Button* cmdWatch = nullptr;
 };
 
 // What the main window needs from the machine.
@@ -64,12 +69,19 @@ struct FormMainServices {
   // Show formSettei / formChat modeless without an owner, or bring the open one forward.
   std::function<void()> show_settei;
   std::function<void()> show_chat;
+  // Shows the list of watched threads, or brings it forward.
+  std::function<void()> show_watch_list;
   // Tells the user something that went wrong away from any pane or status line (a dialog).
   std::function<void(const std::string& message)> tell_user;
   // The same, for trouble that makes the program useless, with the offer to quit.
   std::function<void(const std::string& message)> offer_quit;
   // Notices on the desktop when a room lights while the user is elsewhere; none when null.
   platform::DesktopNotice* desktop_notice = nullptr;
+  // Milliseconds of a clock that never jumps, for the checks' schedule; the system's
+  // steady clock when empty.
+  std::function<std::int64_t()> steady_ms;
+  // The watched threads changed (counts, replies, the list itself): the list redraws.
+  std::function<void()> watched_changed;
 };
 
 // Texts the identity falls back to when the settings cannot be read at start-up.
@@ -120,6 +132,23 @@ class FormMain {
   void timUpdate_Timer();
   void cmdUpdate_Click();
 
+  // Watched threads (form_main_watch.cpp): the checks' tick, Ctrl+D on the open thread,
+  // a link of the list, opening one (at its first unread comment, or at a reply), the next
+  // with something new, and taking one off the list.
+  void timWatch_Timer();
+  void cmdWatch_Click();
+  void cmdWatchList_Click();
+  void WatchLink(const std::string& href, bool watch);
+  void OpenWatched(const board::ThreadKey& key, int at = 0);
+  void NextUnread_Click();
+  void Unwatch(const board::ThreadKey& key);
+  // Whether the thread of a link (or the open page) is watched.
+  bool IsWatched(const std::string& address);
+  // The store, while it can be used; null otherwise.
+  store::ThreadStore* Threads();
+  std::size_t WatchAnswersOut() const { return poller_.WatchAnswersOut(); }
+  monitor::Poller& poller() { return poller_; }
+
   // Side links and the live-camera poll.
   void commandHowtouse_Click();
   void commandChat2_Click();
@@ -128,7 +157,7 @@ class FormMain {
   void Command2_Click();
   void Timer1_Timer();
   // Whether a background poll's answer is still out.
-  bool MonitorAnswerOut() const { return tick_fetch_ != nullptr; }
+  bool MonitorAnswerOut() const { return poller_.LampAnswerOut(); }
   bool LiveCamAnswerOut() const { return cam_fetch_ != nullptr; }
   // A page has arrived in the main pane (`url`, as the pane reported it): thread figures,
   // read log, second pane.
@@ -204,11 +233,30 @@ class FormMain {
   void MakeRoomCurrent(std::size_t row);
   // Puts a room's indicator out, as choosing or listing the room does.
   void PutOutIndicator(std::size_t row);
-  void timUpdate_Answer(std::size_t row, monitor::UpdateSlots slots, unsigned put_out,
-                        const DateTime& checked_at, const platform::FetchResult& answer);
-  void SaveUpdateLog(const monitor::UpdateSlots& slots);
+  // What the poller finds, shown in the window.
+  monitor::PollerReports PollerReportsToWindow();
+  // The monitor has lit room `row`: the lamp, kept for the next start, and a notice.
+  void RoomLit(std::size_t row);
+  // A lamp lit (or put out) is kept in the store, so a restart lights it again.
+  void KeepLamp(std::size_t row, bool lit);
   // The monitor has lit room `row`: a notice on the desktop unless the user is here.
   void NoticeRoomLit(std::size_t row);
+  void WatchedChanged();
+  void NewReplies(const board::ThreadKey& key, const std::string& title,
+                  const std::vector<int>& replies);
+  std::int64_t SteadyMs() const;
+  // Opens the thread store in the program folder, with what the older files kept.
+  void OpenThreadStore();
+  // Says what went wrong with the store, once.
+  void SayStoreProblem();
+  // The sign on the open thread: watched or not.
+  void ShowWatchSign();
+  // The thread of the page in WB1 (by its address, else the current room and bbs_number).
+  std::optional<board::ThreadKey> ArrivedThread() const;
+  // The reader's own comments in the thread of `address`, and one more the board took;
+  // the store's trouble is said on the status line.
+  std::vector<int> OwnCommentsOf(const std::string& address);
+  void RecordOwnComment(const std::string& address, int number);
   // WB1 shows the thread list (`url`): mark its links from the current room's read log,
   // and show a list of comments one line per thread.
   void MarkThreadList(const std::string& url);
@@ -225,11 +273,13 @@ class FormMain {
   // Hands WB2 the drafts kept, for the comment forms it shows.
   void ShowDrafts();
 
-  // A thread page has arrived in WB1: ask its script for the comments.
-  // Asks the page for its comments; a notice for the status line when the full count of
-  // the thread could not be kept.
-  std::string ReaderArrival(const std::string& url, bool read_before,
-                            const std::string& previous_count, int shown_count);
+  // A thread page has arrived in WB1, read before or not and now counting as read up to
+  // `read_count` (in full): asks the page for its comments.
+  void ReaderArrival(const std::string& url, bool read_before, int read_count);
+  // The full count the thread store keeps for the open thread, and the one it keeps now;
+  // a store that cannot be used is added to `notices` once.
+  std::optional<int> RememberedReadCount(std::vector<std::string>& notices);
+  void RecordFullReadCount(int count, std::vector<std::string>& notices);
   void ReaderComments(const reader::JsonValue& message, const std::string& message_json);
   void ReaderHideWord(const std::string& selected);
   void ReaderHideListChanged();
@@ -241,13 +291,15 @@ class FormMain {
 
   // The two polls fetch in the background; a poll whose answer is still out does not start
   // again. Dropping a handle cancels its fetch.
-  std::unique_ptr<platform::BackgroundFetch> tick_fetch_, cam_fetch_;
-  // Counts, per room, how often its indicator was put out: an answer that arrives after
-  // the room was chosen or listed must not light it again.
-  std::array<unsigned, kRoomCount> indicator_put_out_{};
+  std::unique_ptr<platform::BackgroundFetch> cam_fetch_;
   // A failing poll is said once on the status line until it succeeds again.
-  bool monitor_failing_ = false, update_log_failing_ = false, livecam_failing_ = false;
-  bool read_counts_failing_ = false;
+  bool livecam_failing_ = false;
+  // What the client knows of threads; null until the program folder is known.
+  std::unique_ptr<store::ThreadStore> threads_;
+  // Every periodic request of the board but the live camera's.
+  monitor::Poller poller_;
+  // A thread to open at a comment (a reply a notice told of), until it arrives.
+  std::optional<std::pair<board::ThreadKey, int>> open_at_;
   // Set when "nobaru.ini" was there but could not be read: what it holds is unknown, so
   // this run never writes over it.
   std::string unreadable_settings_;

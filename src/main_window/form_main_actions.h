@@ -69,6 +69,12 @@ inline constexpr ActionSpec kActions[] = {
      false},
     {"monitor", "cmdUpdate", "更新告知", kGroupRooms, &FormMain::cmdUpdate_Click, -1, {}, false,
      false},
+    {"watch", "cmdWatch", "このスレッドをお気に入りに追加・外す", kGroupRooms,
+     &FormMain::cmdWatch_Click, -1, {"<Control>d"}, false, false},
+    {"watch-list", "cmdWatchList", "お気に入り一覧", kGroupRooms, &FormMain::cmdWatchList_Click, -1,
+     {"<Control><Shift>d"}, false, false},
+    {"next-unread", "", "次の未読（お気に入り）", kGroupRooms, &FormMain::NextUnread_Click, -1,
+     {"<Control>j"}, false, false},
     {"copy-url", "cmdCopyUrl", "URLをクリップボードにコピー", kGroupTools,
      &FormMain::cmdCopyUrl_Click, -1, {}, false, false},
     {"quote", "commandInyou", "引用符号［>>］をクリップボードに付加", kGroupTools,
@@ -131,9 +137,10 @@ inline constexpr std::string_view kFocusOrder[] = {
     "cmdRoomZabe",   "cmdRoomKune",    "cmdRoomTabeno",    "cmdRoomRimaso", "cmdList",
     "commandHowtouse", "commandEnd",   "commandCT",        "cmdOpenSettei", "chkSaikin",
     "textLast_Access", "cmdPost",      "cmdUpdate",        "commandSearch", "commandStop",
-    "textIP",        "commandChat",    "commandChat2",     "Command1",      "Command2",
-    "cmdCopyUrl",    "commandInyou",   "textURL",          "textMSGNo",     "commandMSGNoClear",
-    "cmdShowSled",   "txtAllComment",  "txtLastCommentNo", "WB1",           "WB2",
+    "textIP",        "commandChat",    "commandChat2",     "cmdWatch",      "cmdWatchList",
+    "Command1",      "Command2",       "cmdCopyUrl",       "commandInyou",  "textURL",
+    "textMSGNo",     "commandMSGNoClear", "cmdShowSled",   "txtAllComment", "txtLastCommentNo",
+    "WB1",           "WB2",
 };
 // The control after (or before) `now` in the focus order, round the end; the first (or
 // last) one when `now` is in none.

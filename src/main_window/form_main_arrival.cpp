@@ -7,6 +7,7 @@
 #include "core/cp932.h"
 #include "core/failure.h"
 #include "main_window/form_main.h"
+#include "reader/read_counts.h"
 
 namespace nobaru::main_window {
 
@@ -20,6 +21,16 @@ constexpr const char* kPageUnread =
 constexpr const char* kFormUnwritable =
     "コメント欄を保存できませんでした（下の欄は前回のままです）";
 constexpr const char* kFormNotShown = "コメント欄を表示できませんでした";
+
+// The figure of a read log's count field: its leading digits.
+int LoggedFigure(const std::string& count) {
+  int logged = 0;
+  for (const char c : count) {
+    if (c < '0' || c > '9' || logged > 999) break;
+    logged = logged * 10 + (c - '0');
+  }
+  return logged;
+}
 
 std::string Joined(const std::vector<std::string>& notices) {
   std::string text;
@@ -50,6 +61,7 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
   title_shown_.reset();
   std::vector<std::string> notices;
   board::ReadLogVisit visit;  // what the read log said, for the reader layer
+  std::optional<int> read_before;  // how far the thread was read before, in full
 
   // 1. Board test.
   std::string address;
@@ -101,22 +113,31 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
       }
       c_.txtLastCommentNo.SetText("0");
       visit = board::RecordVisit(log, bbs_number, std::to_string(thread.recorded));
-      if (visit.read_before) c_.txtLastCommentNo.SetText(visit.previous_count);
+      // The read log keeps two digits of a count past 99; the full one is kept beside it.
+      if (visit.read_before)
+        read_before =
+            reader::ReadUpTo(RememberedReadCount(notices), LoggedFigure(visit.previous_count));
+      const reader::VisitPlace place = reader::PlaceAfterVisit(
+          board::IsWholeThreadAddress(address), read_before, thread.shown_count);
+      if (read_before) c_.txtLastCommentNo.SetText(std::to_string(*read_before));
+      if (!place.from_page) {
+        // Not the whole thread: the reader's place stays where it was.
+        log.slots[visit.slot].count = visit.previous_count;
+        c_.txtAllComment.SetText(std::to_string(place.read_up_to));
+      }
       try {
         board::SaveReadLog(path, log);
       } catch (const Failure&) {
         notices.push_back(kLogUnwritable);
         throw;
       }
+      if (place.from_page) RecordFullReadCount(thread.shown_count, notices);
     });
   }
 
   // The page's script finds its comments meanwhile; they are applied after this handler.
-  if (on_board) TryStep([&] {
-    const std::string notice =
-        ReaderArrival(address, visit.read_before, visit.previous_count, thread.shown_count);
-    if (!notice.empty()) notices.push_back(notice);
-  });
+  if (on_board)
+    TryStep([&] { ReaderArrival(address, read_before.has_value(), read_before.value_or(0)); });
 
   // 5. Second pane and status line.
   std::string title;
@@ -147,6 +168,31 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
 
   // The list, shown afresh or come back to: its marks say what is new since.
   if (url.starts_with("file:") && url.ends_with("/wb1.htm")) ListArrived(url);
+  ShowWatchSign();
+}
+
+std::optional<int> FormMain::RememberedReadCount(std::vector<std::string>& notices) {
+  store::ThreadStore* threads = Threads();
+  const auto key = ArrivedThread();
+  // Without the store the read log alone says how far the thread was read.
+  if (!threads || !key) return std::nullopt;
+  const std::optional<store::ThreadRecord> record = threads->Find(*key);
+  if (const std::string problem = threads_->TakeProblem(); !problem.empty())
+    notices.push_back(problem);
+  if (!record || record->read_count <= 0) return std::nullopt;
+  return record->read_count;
+}
+
+void FormMain::RecordFullReadCount(int count, std::vector<std::string>& notices) {
+  store::ThreadStore* threads = Threads();
+  const auto key = ArrivedThread();
+  if (!threads || !key) return;
+  threads->RecordRead(*key, count, "");
+  if (const std::string problem = threads_->TakeProblem(); !problem.empty())
+    notices.push_back(problem);
+  if (!threads_->Usable()) poller_.SetStore(nullptr);
+  // The list of watched threads shows it read.
+  if (s_.watched_changed) s_.watched_changed();
 }
 
 void FormMain::AskForCommentForm(const std::string& url, std::vector<std::string> notices) {

@@ -116,6 +116,9 @@ inline constexpr ButtonSpec kButtons[] = {
     {"commandStop", "読込中止", {13320, 4680, 1335, 375}, ""},
     {"commandChat", "のばるチャット", {12000, 5400, 1335, 255}, ""},
     {"commandChat2", "使い方", {13320, 5400, 1335, 255}, ""},
+    // Watched threads: the sign on the open one (and Ctrl+D), and their list.
+    {"cmdWatch", "☆ お気に入りに追加", {12000, 5880, 2655, 375}, ""},
+    {"cmdWatchList", "お気に入り一覧", {12000, 6360, 2655, 375}, ""},
     {"Command1", "ぴよけら", {12000, 8040, 2535, 375}, ""},
     {"Command2", "ぬぺろ", {12000, 9480, 2535, 375}, ""},
 };

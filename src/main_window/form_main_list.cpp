@@ -14,6 +14,7 @@
 #include "main_window/form_main.h"
 #include "monitor/search_request.h"
 #include "reader/read_counts.h"
+#include "store/thread_store.h"
 
 namespace nobaru::main_window {
 
@@ -205,21 +206,22 @@ void FormMain::MarkThreadList(const std::string& url) {
     c_.textURL.SetText("既読記録を読めず、新着の印を付けられませんでした");
     return;
   }
-  // The read log keeps two digits of a count past 99; the full count is kept beside it.
+  // The read log keeps two digits of a count past 99; the thread store keeps the full count.
   board::FullCounts read_to;
-  try {
-    const auto remembered =
-        reader::LoadReadCounts(Path_Name + reader::kReadCountsFileName, para0);
+  if (store::ThreadStore* threads = Threads()) {
     for (const board::ReadLogSlot& slot : log.slots) {
-      const auto full = remembered.find(slot.thread);
-      if (full == remembered.end()) continue;
+      const auto key = board::ThreadKey::Make(para0, slot.thread);
+      if (!key) continue;
+      const std::optional<store::ThreadRecord> record = threads->Find(*key);
+      if (!record || record->read_count <= 0) continue;
       // Both were written at the last visit when the log holds what that count leaves in it.
       const int logged = LogCount(slot.count);
-      if (logged >= 0 && reader::ReadUpTo(full->second, logged) == full->second)
-        read_to[slot.thread] = full->second;
+      if (logged >= 0 && reader::ReadUpTo(record->read_count, logged) == record->read_count)
+        read_to[slot.thread] = record->read_count;
     }
-  } catch (const Failure&) {
-    // The read logs alone still mark every thread read to 99 comments or fewer.
+    // Without the store the read logs alone still mark every thread read to 99 or fewer.
+    if (const std::string problem = threads->TakeProblem(); !problem.empty())
+      c_.textURL.SetText(problem);
   }
   const std::vector<board::UnreadMark> marks =
       board::UnreadMarks(hrefs, log, read_to, endpoints_.BoardBaseUrl, para0);

@@ -1,5 +1,6 @@
 // The update monitor: a tick once a minute examines the next room of the cycle, and
-// 更新告知 switches it on and off.
+// 更新告知 switches it on and off. The poller asks the board and compares; the window
+// shows what it found.
 
 #include "core/date_time.h"
 #include "core/failure.h"
@@ -13,78 +14,55 @@ namespace {
 constexpr Rgb kMonitorOff{0, 0, 255};
 }  // namespace
 
+monitor::PollerReports FormMain::PollerReportsToWindow() {
+  return {.room_lit = [this](std::size_t row) { RoomLit(row); },
+          .room_checked =
+              [this](std::size_t row, bool answered, const DateTime& when) {
+                const std::string caption(RoomTable[row].RoomCaption);
+                c_.Shape10.SetToolTipText("更新告知：" + HourMinuteText(when) + " に" + caption +
+                                          (answered ? "の新着を確かめました"
+                                                    : "の新着を確かめられませんでした"));
+              },
+          .say = [this](const std::string& text) { c_.textURL.SetText(text); },
+          .watched_changed = [this] { WatchedChanged(); },
+          .replies =
+              [this](const board::ThreadKey& key, const std::string& title,
+                     const std::vector<int>& replies) { NewReplies(key, title, replies); }};
+}
+
 void FormMain::PutOutIndicator(std::size_t row) {
   c_.IndicatorShape[row]->SetFillColor(IndicatorOff);
-  ++indicator_put_out_[row];
+  poller_.RoomVisited(row);
+  KeepLamp(row, false);
+}
+
+void FormMain::RoomLit(std::size_t row) {
+  const bool was_lit = c_.IndicatorShape[row]->FillColor() == IndicatorOn;
+  c_.IndicatorShape[row]->SetFillColor(IndicatorOn);
+  KeepLamp(row, true);
+  if (!was_lit) NoticeRoomLit(row);
 }
 
 void FormMain::timUpdate_Timer() {
   // The answer of the previous tick is still out (only a slow board and a short
   // interval get here): this expiry is dropped, as a late timer tick is.
-  if (tick_fetch_) return;
+  if (poller_.LampAnswerOut()) return;
 
   const DateTime now_time = s_.clock.Now();
   const std::string now = ClockText(now_time);
   surl = endpoints_.BoardBaseUrl + "program/search_exec.php3?";
-  // Without a known folder the log would land in whatever the working folder is: it
-  // then reads and writes nothing, like a missing log folder.
-  monitor::UpdateSlots slots;
-  if (!Path_Name.empty())
-    slots = monitor::ReadUpdateLog(Path_Name + std::string(monitor::kUpdateLogName));
+  poller_.SetFolder(Path_Name);
 
   const monitor::TickPlan plan = monitor::PlanTick(update_counter);
   // Advanced now rather than when the answer is in: a click on 更新告知 made meanwhile
   // finds the cycle as it would after the whole tick.
   update_counter = plan.next_counter;
-  if (plan.room_row < 0) {
-    SaveUpdateLog(slots);
-    return;
-  }
-
-  const auto row = static_cast<std::size_t>(plan.room_row);
-  surl = monitor::SearchRequest(endpoints_.BoardBaseUrl, RoomTable[row].SearchFragment, now, now);
-  const std::string url = surl;  // the answer may come after others have used surl
-  const unsigned put_out = indicator_put_out_[row];
-  try {
-    tick_fetch_ = s_.Inet1.OpenURLAsync(
-        url, [this, row, slots, put_out, now_time](const platform::FetchResult& answer) {
-          timUpdate_Answer(row, slots, put_out, now_time, answer);
-        });
-  } catch (const Failure& e) {
-    timUpdate_Answer(row, slots, put_out, now_time, platform::FetchResult{false, "", e.what()});
-  }
-}
-
-void FormMain::timUpdate_Answer(std::size_t row, monitor::UpdateSlots slots, unsigned put_out,
-                                const DateTime& checked_at, const platform::FetchResult& answer) {
-  tick_fetch_.reset();
-  const Room& room = RoomTable[row];
-  const auto slot = static_cast<std::size_t>(room.MonitorSlot);
-
-  // A failed fetch and an empty page both leave the fingerprint empty: no change is seen.
-  std::string print = answer.ok ? monitor::AsLogged(monitor::Fingerprint(answer.body)) : "";
-  if (print.empty()) print = slots[slot];
-  // A room never examined before has nothing to compare with: what is seen now is the
-  // start, not news.
-  const bool changed = !slots[slot].empty() && slots[slot] != print;
-  // Chosen or listed while the answer was out: that came after this examination.
-  if (changed && put_out == indicator_put_out_[row]) {
-    const bool was_lit = c_.IndicatorShape[row]->FillColor() == IndicatorOn;
-    c_.IndicatorShape[row]->SetFillColor(IndicatorOn);
-    if (!was_lit) NoticeRoomLit(row);
-  }
-  slots[slot] = print;
-  SaveUpdateLog(slots);
-
-  const std::string caption(room.RoomCaption);
-  const bool checked = answer.ok && !answer.body.empty();
-  c_.Shape10.SetToolTipText(checked ? "更新告知：" + HourMinuteText(checked_at) + " に" + caption +
-                                          "の新着を確かめました"
-                                    : "更新告知：" + HourMinuteText(checked_at) + " に" + caption +
-                                          "の新着を確かめられませんでした");
-  if (!checked && !monitor_failing_)
-    c_.textURL.SetText("更新告知：" + caption + "の新着を確かめられませんでした");
-  monitor_failing_ = !checked;
+  if (plan.room_row >= 0)
+    surl = monitor::SearchRequest(endpoints_.BoardBaseUrl,
+                                  RoomTable[static_cast<std::size_t>(plan.room_row)].SearchFragment,
+                                  now, now);
+  // The answer may come after others have used surl: the poller keeps its own copy.
+  poller_.ExamineRoom(plan.room_row, surl, now_time, SteadyMs());
 }
 
 void FormMain::NoticeRoomLit(std::size_t row) {
@@ -92,17 +70,6 @@ void FormMain::NoticeRoomLit(std::size_t row) {
   if (!s_.desktop_notice || s_.desktop_notice->WindowActive()) return;
   s_.desktop_notice->NotifyRoom(
       row, std::string(RoomTable[row].RoomCaption) + "に新しい書き込みがあります");
-}
-
-void FormMain::SaveUpdateLog(const monitor::UpdateSlots& slots) {
-  const bool saved = TryStep([&] {
-    if (Path_Name.empty()) throw Failure("the program folder is not known");
-    monitor::WriteUpdateLog(Path_Name + std::string(monitor::kUpdateLogName), slots);
-  });
-  if (!saved && !update_log_failing_)
-    c_.textURL.SetText("更新告知：" + std::string(monitor::kUpdateLogName) +
-                       " に書き込めませんでした");
-  update_log_failing_ = !saved;
 }
 
 void FormMain::cmdUpdate_Click() {

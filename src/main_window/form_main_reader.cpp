@@ -9,8 +9,6 @@
 #include "core/trace.h"
 #include "main_window/form_main.h"
 #include "reader/json.h"
-#include "reader/own_comments.h"
-#include "reader/read_counts.h"
 #include "reader/thread_decisions.h"
 
 namespace nobaru::main_window {
@@ -18,10 +16,6 @@ namespace nobaru::main_window {
 namespace {
 
 constexpr const char* kCommentBoard = "program/comment.php3";
-constexpr const char* kOwnUnreadable = "自分の書き込みの記録を読めませんでした";
-constexpr const char* kOwnUnwritable = "自分の書き込みを記録できませんでした";
-constexpr const char* kReadCountsFailing =
-    "どこまで読んだかを read_counts.txt に記録できませんでした";
 
 int IntOf(const reader::JsonValue* value, int fallback = 0) {
   if (!value) return fallback;
@@ -73,41 +67,24 @@ reader::HideListStore& FormMain::HideList() {
   return *hide_list_;
 }
 
-std::string FormMain::ReaderArrival(const std::string& url, bool read_before,
-                                    const std::string& previous_count, int shown_count) {
+void FormMain::ReaderArrival(const std::string& url, bool read_before, int read_count) {
   reader_ = ReaderPage{};
   reader_.url = url;
   reader_.room = para0;
   reader_.thread = bbs_number;
   reader_.read.read_before = read_before;
-  int logged = 0;
-  for (char c : previous_count) {
-    if (c < '0' || c > '9') break;
-    logged = logged * 10 + (c - '0');
-  }
-  // The read log keeps two digits of a count past 99: the full one is kept beside it.
-  std::optional<int> remembered;
-  std::string notice;
-  if (!Path_Name.empty() && board::IsThreadNumber(bbs_number) && FindRoom(para0) >= 0) {
-    const std::string path = Path_Name + reader::kReadCountsFileName;
-    try {
-      remembered = reader::LoadReadCount(path, para0, bbs_number);
-      reader::RecordReadCount(path, para0, bbs_number, shown_count);
-      read_counts_failing_ = false;
-    } catch (const Failure&) {
-      if (!read_counts_failing_) notice = kReadCountsFailing;
-      read_counts_failing_ = true;
-    }
-  }
-  reader_.read.read_count = read_before ? reader::ReadUpTo(remembered, logged) : logged;
+  reader_.read.read_count = read_count;
   if (posted_ && posted_->thread == bbs_number && posted_->room == para0) {
     reader_.open_at = posted_->number;
     reader_.status_note = "書き込みました（" + std::to_string(posted_->number) + " 件目）";
   }
   posted_.reset();
+  // A reply a notice told of: the thread opens there.
+  if (open_at_ && board::ThreadKey::FromAddress(url, endpoints_.BoardBaseUrl) == open_at_->first)
+    reader_.open_at = open_at_->second;
+  open_at_.reset();
   if (trace::On()) trace::Mark("reader-ask", url);
   c_.WB1.CallPageFunction(url, "comments", "null");
-  return notice;
 }
 
 void FormMain::WB1_PageMessage(const std::string& message_json) {
@@ -163,15 +140,7 @@ void FormMain::ReaderComments(const reader::JsonValue& message, const std::strin
     visit.fragment = fragment->AsBool();
   reader_.comments_json = message_json;
 
-  std::vector<int> own;
-  if (!Path_Name.empty() && board::IsThreadNumber(reader_.thread)) {
-    try {
-      own = reader::LoadOwnComments(Path_Name + reader::kOwnCommentsFileName, reader_.room,
-                                    reader_.thread);
-    } catch (const Failure&) {
-      c_.textURL.SetText(kOwnUnreadable);
-    }
-  }
+  const std::vector<int> own = OwnCommentsOf(reader_.url);
   const reader::ThreadDecisions decisions =
       reader::Decide(found->comments, reader_.read, HideList().list(), own);
   const bool marks = ReplacesMarks(visit);
@@ -248,14 +217,7 @@ void FormMain::WB2_PageMessage(const std::string& message_json) {
       PostedThreadPage(links, endpoints_.BoardBaseUrl, posting.thread);
   if (!page) return;  // refused: the board's answer says why, in the lower pane
   const int number = board::ParseThreadAddress(*page).shown_count;
-  if (!Path_Name.empty()) {
-    try {
-      reader::AddOwnComment(Path_Name + reader::kOwnCommentsFileName, posting.room, posting.thread,
-                            number);
-    } catch (const Failure&) {
-      c_.textURL.SetText(kOwnUnwritable);
-    }
-  }
+  RecordOwnComment(*page, number);
   posted_ = Posting{posting.room, posting.thread, number};
   // The thread again, with the new count in its address: the count boxes and the read
   // log follow it, and it opens at the reader's comment.

@@ -124,6 +124,11 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
       std::make_unique<platform::gtk::GlibTimer>(gate_, 60000, [this] { form_->Timer1_Timer(); });
   timUpdate_ = std::make_unique<platform::gtk::GlibTimer>(gate_, 60000,
                                                           [this] { form_->timUpdate_Timer(); });
+  // Watched threads: each room is asked at most once a minute; the tick only looks
+  // whether one is due, so a thread added now is asked within seconds.
+  timWatch_ =
+      std::make_unique<platform::gtk::GlibTimer>(gate_, 15000, [this] { form_->timWatch_Timer(); });
+  watch_button_control_ = std::make_unique<platform::gtk::ButtonControl>(button("cmdWatch"));
 
   FormMainControls controls{.WB1 = *wb1_,
                             .WB2 = *wb2_,
@@ -147,6 +152,7 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
     controls.IndicatorShape[i] = indicator_controls_[i].get();
     controls.RoomImage[i] = image_controls_[i].get();
   }
+  controls.cmdWatch = watch_button_control_.get();
   desktop_notice_ = std::make_unique<platform::gtk::GioDesktopNotice>(*this);
   FormMainServices form_services{.Inet1 = services_.fetch,
                                  .clock = services_.clock,
@@ -156,9 +162,14 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
                                  .close_window = [this] { close(); },
                                  .show_settei = std::move(show_settei),
                                  .show_chat = std::move(show_chat),
+                                 .show_watch_list = [this] { ShowWatchListWindow(); },
                                  .tell_user = [this](const std::string& m) { TellUser(m); },
                                  .offer_quit = [this](const std::string& m) { TellUser(m, true); },
-                                 .desktop_notice = desktop_notice_.get()};
+                                 .desktop_notice = desktop_notice_.get(),
+                                 .steady_ms = {},
+                                 .watched_changed = [this] {
+                                   if (watch_window_) watch_window_->Refresh();
+                                 }};
   form_ = std::make_unique<FormMain>(controls, std::move(form_services), std::move(endpoints),
                                      std::move(folder));
 
@@ -209,6 +220,21 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
                      .run = [this] { gate_.Post([this] { ShowHideListWindow(); }); },
                      .separator_before = !context.selection});
   });
+  // A thread link of the list, or the thread page itself: on or off the watch list.
+  wb1_menu_->AddProvider([this](const platform::gtk::PaneMenuContext& context,
+                                std::vector<platform::gtk::PaneMenuItem>& items) {
+    const std::string& base = form_->endpoints().BoardBaseUrl;
+    std::string target = context.link_uri;
+    if (!board::ThreadKey::FromAddress(target, base)) target = wb1_->LocationURL();
+    if (!board::ThreadKey::FromAddress(target, base)) return;
+    const bool watched = form_->IsWatched(target);
+    items.push_back({.label = watched ? "このスレッドをお気に入りから外す"
+                                      : "このスレッドをお気に入りに追加",
+                     .run = [this, target, watched] {
+                       gate_.Post([this, target, watched] { form_->WatchLink(target, !watched); });
+                     },
+                     .separator_before = true});
+  });
   // Clicks stay possible meanwhile (読込中止 ends the wait), so "progress", not "wait".
   platform::gtk::WaitingChanged().connect(sigc::mem_fun(*this, &FormMainView::ShowWaiting));
   entry("textLast_Access").signal_changed().connect([this] {
@@ -230,6 +256,7 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   // Load, then the first activation that follows it at once.
   Timer1_->SetEnabled(true);
   timUpdate_->SetEnabled(true);
+  timWatch_->SetEnabled(true);
   gate_.Post([this] {
     form_->Form_Load();
     RestoreWindowSize();
@@ -247,6 +274,29 @@ void FormMainView::ShowHideListWindow() {
   hide_window_->present();
 }
 
+void FormMainView::ShowWatchListWindow() {
+  if (!watch_window_) {
+    watch_window_ = std::make_unique<WatchListWindowView>(WatchListWindowView::Commands{
+        .rows =
+            [this] {
+              store::ThreadStore* threads = form_->Threads();
+              return threads ? WatchRows(threads->Watched()) : std::vector<WatchRow>{};
+            },
+        .open =
+            [this](const board::ThreadKey& key, int at) {
+              gate_.Post([this, key, at] { form_->OpenWatched(key, at); });
+            },
+        .remove =
+            [this](const board::ThreadKey& key) {
+              gate_.Post([this, key] { form_->Unwatch(key); });
+            },
+        .next_unread = [this] { gate_.Post([this] { form_->NextUnread_Click(); }); }});
+    watch_window_->set_transient_for(*this);
+  }
+  watch_window_->Refresh();
+  watch_window_->present();
+}
+
 void FormMainView::OwnWindowClosed() {
   returning_from_own_window_ = false;
   if (closing_) return;
@@ -260,6 +310,9 @@ Gtk::Label& FormMainView::label(std::string_view name) { return *labels_.find(na
 void FormMainView::SetTimerIntervalsForTest(int interval_ms) {
   Timer1_->SetInterval(interval_ms);
   timUpdate_->SetInterval(interval_ms);
+  // A quarter of the interval, as at a minute's: a room still waits a whole one.
+  timWatch_->SetInterval(std::max(1, interval_ms / 4));
+  form_->poller().SetRoomInterval(interval_ms);
 }
 
 void FormMainView::Place(Gtk::Widget& widget, const TwipRect& r, Stretch stretch) {
@@ -493,6 +546,8 @@ bool FormMainView::OnCloseRequest() {
     form_->Form_Unload();
     Timer1_->SetEnabled(false);
     timUpdate_->SetEnabled(false);
+    timWatch_->SetEnabled(false);
+    form_->poller().Stop();
     SaveWindowSize();
     closed_ = true;
     // Not from inside the close request that may be running: GTK ignores a nested close.

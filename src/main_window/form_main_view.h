@@ -13,6 +13,7 @@
 #include "main_window/form_main_layout.h"
 #include "platform/event_gate.h"
 #include "platform/gtk/desktop_services.h"
+#include "main_window/watch_list_window_view.h"
 #include "platform/gtk/gio_desktop_notice.h"
 #include "platform/gtk/glib_timer.h"
 #include "platform/gtk/gtk_controls.h"
@@ -75,6 +76,8 @@ class FormMainView : public Gtk::ApplicationWindow {
   // "非表示の設定", opened from the main pane's context menu; null until then.
   reader::HideListWindowView* hide_list_window() { return hide_window_.get(); }
   void ShowHideListWindow();
+  WatchListWindowView* watch_list_window() { return watch_window_.get(); }
+  void ShowWatchListWindow();
 
  private:
   void Build();
@@ -163,6 +166,9 @@ class FormMainView : public Gtk::ApplicationWindow {
   std::unique_ptr<reader::HideListWindowView> hide_window_;
   // Whether the focus in each pane's page (WB1, WB2) is in a text field.
   std::array<bool, 2> page_text_focus_{};
+  std::unique_ptr<WatchListWindowView> watch_window_;
+  std::unique_ptr<platform::gtk::GlibTimer> timWatch_;
+  std::unique_ptr<platform::gtk::ButtonControl> watch_button_control_;
   bool returning_from_own_window_ = false;
   bool closing_ = false;
   bool closed_ = false;

@@ -15,6 +15,10 @@ class DesktopNotice {
   // Shows `text`; clicking it brings the main window forward with RoomTable row `room_row`
   // made current. A later notice for the same room replaces the earlier one.
   virtual void NotifyRoom(std::size_t room_row, const std::string& text) = 0;
+  // Shows `text`; clicking it brings the main window forward and opens the thread (a room
+  // key and a thread number) at comment `at`. A later notice for the thread replaces it.
+  virtual void NotifyThread(const std::string& room, const std::string& number, int at,
+                            const std::string& text) = 0;
 };
 
 }  // namespace nobaru::platform

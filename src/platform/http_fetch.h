@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/failure.h"
 
@@ -31,6 +32,15 @@ class FetchFailure : public Failure {
   unsigned status;  // the HTTP status, for HttpStatus
 };
 
+// What identifies the version of a page the asker already has, from the answer that
+// brought it; sent back so the server can answer "not modified" instead of the page.
+struct PageValidators {
+  std::string etag;           // the ETag header, as it came
+  std::string last_modified;  // the Last-Modified header, as it came
+  bool Empty() const { return etag.empty() && last_modified.empty(); }
+  bool operator==(const PageValidators&) const = default;
+};
+
 // How a background fetch ended: the body, or a technical description of the failure.
 struct FetchResult {
   bool ok = false;
@@ -38,6 +48,11 @@ struct FetchResult {
   std::string failure;  // when not ok
   FetchTrouble trouble = FetchTrouble::Other;
   unsigned status = 0;  // the HTTP status, for HttpStatus
+  // A conditional fetch the server answered 304: ok, with no body; the page is the one
+  // the validators stand for.
+  bool not_modified = false;
+  // What to send with the next conditional fetch of the same address (when ok).
+  PageValidators validators{};
 };
 
 // A background fetch under way. Cancelling it, or destroying the handle, ends the fetch
@@ -65,6 +80,16 @@ class HttpFetch {
       const std::string& url, std::function<void(const FetchResult&)> done) = 0;
   // Ends every background fetch under way without running its callback: for closing.
   virtual void CancelBackground() = 0;
+
+  // A background fetch that sends If-None-Match / If-Modified-Since from `known`: a 304
+  // comes back ok with not_modified set, never as a failure. Without validators it is a
+  // plain fetch. By default the condition is left out, which a server may always do.
+  virtual std::unique_ptr<BackgroundFetch> OpenURLConditional(
+      const std::string& url, const PageValidators& known,
+      std::function<void(const FetchResult&)> done) {
+    (void)known;
+    return OpenURLAsync(url, std::move(done));
+  }
 };
 
 }  // namespace nobaru::platform

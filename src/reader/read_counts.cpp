@@ -1,10 +1,7 @@
 #include "reader/read_counts.h"
 
-#include <filesystem>
 #include <vector>
 
-#include "core/failure.h"
-#include "core/text_file.h"
 #include "reader/own_comments.h"
 
 namespace nobaru::reader {
@@ -19,24 +16,16 @@ int ReadUpTo(std::optional<int> remembered, int logged) {
   return logged;
 }
 
+VisitPlace PlaceAfterVisit(bool whole_thread, std::optional<int> read_before, int page_count) {
+  if (whole_thread || !read_before || page_count >= *read_before) return {page_count, true};
+  return {*read_before, false};
+}
+
 std::optional<int> LoadReadCount(const std::string& path, std::string_view room,
                                  std::string_view thread) {
   const std::vector<int> numbers = LoadThreadNumbers(path, room, thread);
   if (numbers.empty()) return std::nullopt;
   return numbers.back();
-}
-
-std::map<std::string, int, std::less<>> LoadReadCounts(const std::string& path,
-                                                       std::string_view room) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (status.type() == std::filesystem::file_type::not_found) return {};
-  if (ec || status.type() != std::filesystem::file_type::regular)
-    throw UnreadableFile(path + " cannot be read");
-  std::map<std::string, int, std::less<>> counts;
-  for (const OwnThread& t : OwnThreadsFromLines(ReadTextLines(path)))
-    if (t.room == room) counts[t.thread] = t.numbers.back();
-  return counts;
 }
 
 void RecordReadCount(const std::string& path, std::string_view room, std::string_view thread,

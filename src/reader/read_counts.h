@@ -6,8 +6,6 @@
 // own_comments.txt: "room,thread,count".
 
 #include <cstddef>
-#include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,15 +24,21 @@ int LoggedCount(int full);
 // figure is what that count leaves in it (both written at the last visit), else the log's.
 int ReadUpTo(std::optional<int> remembered, int logged);
 
+// Where a visit leaves the reader's place in a thread.
+struct VisitPlace {
+  int read_up_to = 0;      // the full count the thread counts as read up to now
+  bool from_page = false;  // the page's count: the read log and read_counts.txt take it
+};
+
+// A page that is the whole thread, or a thread not read before, places the reader at the
+// page's count, as the read log always had it. Any other page (one comment's own page, the
+// thread by its number alone) never lowers the place read before (`read_before`, in full).
+VisitPlace PlaceAfterVisit(bool whole_thread, std::optional<int> read_before, int page_count);
+
 // The full count remembered for a thread; none when the file or the thread is missing.
 // Throws Failure when the file is there but cannot be read.
 std::optional<int> LoadReadCount(const std::string& path, std::string_view room,
                                  std::string_view thread);
-
-// The full counts remembered for the threads of one room, by thread number; none when
-// the file is missing. Throws Failure when it is there but cannot be read.
-std::map<std::string, int, std::less<>> LoadReadCounts(const std::string& path,
-                                                       std::string_view room);
 
 // Remembers `count` as the thread's full count (0 forgets it). Throws Failure, and leaves
 // the file as it was, when it cannot be read or written.

@@ -184,9 +184,18 @@ class Fetch : public platform::HttpFetch {
   std::unique_ptr<platform::BackgroundFetch> OpenURLAsync(
       const std::string& url, std::function<void(const platform::FetchResult&)> done) override {
     requests.push_back(url);
-    auto pending = std::make_shared<PendingAnswer>(PendingAnswer{url, std::move(done)});
+    auto pending = std::make_shared<PendingAnswer>(PendingAnswer{url, std::move(done), {}});
     background.push_back(pending);
     return std::make_unique<Handle>(pending);
+  }
+  // As a server that keeps an ETag per page in `etags`: a known one gets a 304.
+  std::unique_ptr<platform::BackgroundFetch> OpenURLConditional(
+      const std::string& url, const platform::PageValidators& known,
+      std::function<void(const platform::FetchResult&)> done) override {
+    conditions.push_back(known);
+    auto handle = OpenURLAsync(url, std::move(done));
+    background.back()->known = known;
+    return handle;
   }
   void CancelBackground() override {
     for (auto& pending : background) pending->done = nullptr;
@@ -203,8 +212,13 @@ class Fetch : public platform::HttpFetch {
       platform::FetchResult result;
       const auto it = pages.find(pending->url);
       result.ok = it != pages.end();
+      const auto etag = etags.find(pending->url);
+      if (result.ok && etag != etags.end()) {
+        result.validators.etag = etag->second;
+        result.not_modified = pending->known.etag == etag->second;
+      }
       if (result.ok) {
-        result.body = it->second;
+        if (!result.not_modified) result.body = it->second;
       } else {
         result.failure = "no answer from " + pending->url;
         result.trouble = trouble;
@@ -223,7 +237,9 @@ class Fetch : public platform::HttpFetch {
   }
 
   std::map<std::string, std::string> pages;
+  std::map<std::string, std::string> etags;  // for conditional fetches
   std::vector<std::string> requests;
+  std::vector<platform::PageValidators> conditions;  // sent with each conditional fetch
   std::function<void()> during_wait;  // what happens while the fetch waits
   platform::FetchTrouble trouble = platform::FetchTrouble::NoAnswer;
   unsigned status = 500;  // for HttpStatus
@@ -234,6 +250,7 @@ class Fetch : public platform::HttpFetch {
   struct PendingAnswer {
     std::string url;
     std::function<void(const platform::FetchResult&)> done;
+    platform::PageValidators known;
   };
   class Handle : public platform::BackgroundFetch {
    public:
@@ -348,8 +365,13 @@ class DesktopNotice : public platform::DesktopNotice {
   void NotifyRoom(std::size_t room_row, const std::string& text) override {
     sent.push_back({room_row, text});
   }
+  void NotifyThread(const std::string& room, const std::string& number, int at,
+                    const std::string& text) override {
+    threads.push_back({room + "/" + number + "#" + std::to_string(at), text});
+  }
   bool active = false;
   std::vector<std::pair<std::size_t, std::string>> sent;
+  std::vector<std::pair<std::string, std::string>> threads;  // ("room/number#at", text)
 };
 
 }  // namespace nobaru::fakes

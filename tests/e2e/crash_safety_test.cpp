@@ -1,16 +1,20 @@
 // The real client killed with SIGKILL at varied moments of start-up, a list, a thread
 // arrival and the closing write: each file it keeps is afterwards absent (when it was
-// before), as it was, or a whole new one, never torn; and no temporary file of an
-// interrupted write outlives the next start.
+// before), as it was, or a whole new one, never torn; no temporary file of an interrupted
+// write outlives the next start; and the thread store opens whole, with everything that
+// was committed to it.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -20,6 +24,7 @@
 #include "main_window/form_main_layout.h"
 #include "platform/folder_lock.h"
 #include "platform/gtk/twips.h"
+#include "store/thread_store.h"
 #include "tests/support/board_process.h"
 
 namespace nobaru::e2e {
@@ -62,6 +67,8 @@ std::map<std::string, Kept> Files(const std::string& dir) {
     for (const auto& entry : fs::directory_iterator(dir + sub, ec)) {
       const std::string name = sub + entry.path().filename().string();
       if (!entry.is_regular_file() || name == platform::kFolderLockFileName) continue;
+      // The store is written in place, by SQLite's own journal: checked on its own.
+      if (name.starts_with(store::kStoreFileName)) continue;
       try {
         struct stat st {};
         if (stat((dir + name).c_str(), &st) != 0) continue;
@@ -109,6 +116,46 @@ bool Complete(const std::string& name, const std::string& bytes) {
   if (name == "log/update.log") return CrLfLines(bytes) == 8;
   if (name.rfind("log/", 0) == 0 && EndsWith(name, ".log")) return CrLfLines(bytes) == 100;
   return false;  // a file of unknown shape must stay as it was
+}
+
+// What the thread store holds: whether it is whole, and its threads and watched ones.
+struct StoreState {
+  bool exists = false, whole = false;
+  int version = 0;
+  std::set<std::string> threads, watched, lit;
+};
+
+StoreState ReadStore(const std::string& dir) {
+  StoreState state;
+  const std::string path = dir + store::kStoreFileName;
+  state.exists = fs::exists(path);
+  if (!state.exists) return state;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return state;
+  }
+  const auto rows = [db](const char* sql) {
+    std::vector<std::string> out;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK)
+      while (sqlite3_step(stmt) == SQLITE_ROW)
+        out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    return out;
+  };
+  const auto check = rows("PRAGMA integrity_check");
+  state.whole = check == std::vector<std::string>{"ok"};
+  const auto version = rows("PRAGMA user_version");
+  state.version = version.empty() ? -1 : std::stoi(version[0]);
+  if (state.version >= 1) {
+    for (auto& t : rows("SELECT room || '/' || number FROM threads")) state.threads.insert(t);
+    for (auto& t : rows("SELECT room || '/' || number FROM threads WHERE watched = 1"))
+      state.watched.insert(t);
+    for (auto& t : rows("SELECT room FROM lit_rooms")) state.lit.insert(t);
+  }
+  sqlite3_close(db);
+  return state;
 }
 
 enum class Moment { kStartUp, kList, kThread, kClosing };
@@ -232,6 +279,12 @@ TEST_F(CrashSafety, KilledAnywhereLeavesWholeFilesAndNoTemporaryOneAfterTheNextS
     close_time = since();
     ASSERT_EQ(client.Stop(), 0) << client.Stderr();
   }
+  // A thread the reader watches: committed now, it must be there after every kill.
+  {
+    store::ThreadStore threads(dir_ + store::kStoreFileName);
+    ASSERT_TRUE(threads.Usable()) << threads.TakeProblem();
+    ASSERT_TRUE(threads.SetWatched(board::ThreadKey{"kunedo", thread_}, true, "見張り"));
+  }
   const auto sometime_in = [](Ms span, std::mt19937& random) {
     return Ms(random() % (span.count() * 3 / 2 + 1));  // into it or just after
   };
@@ -244,7 +297,16 @@ TEST_F(CrashSafety, KilledAnywhereLeavesWholeFilesAndNoTemporaryOneAfterTheNextS
          (rounds < kMinRounds || std::chrono::steady_clock::now() - started < kTimeCap);
        ++rounds) {
     const auto moment = static_cast<Moment>(rounds % 4);
+    // One more thread committed before each round: the client's opening, checkpoints and
+    // writes that a kill cuts off must not take it away.
+    {
+      store::ThreadStore threads(dir_ + store::kStoreFileName);
+      char number[8];
+      std::snprintf(number, sizeof number, "%06d", 900000 + rounds);
+      ASSERT_TRUE(threads.RecordRead(board::ThreadKey{"pelo", number}, rounds + 1, ""));
+    }
     const auto before = Files(dir_);
+    const StoreState store_before = ReadStore(dir_);
     const std::string stderr_file = logs_ + "round-" + std::to_string(rounds);
     RunningClient client({NOBARU_CLIENT_BINARY, "--dir", dir_}, env_, stderr_file);
 
@@ -286,6 +348,18 @@ TEST_F(CrashSafety, KilledAnywhereLeavesWholeFilesAndNoTemporaryOneAfterTheNextS
     for (const std::string& name : kKeptFiles) names[name] = true;
     for (const auto& [name, bytes] : before) names[name] = true;
     for (const auto& [name, bytes] : after) names[name] = true;
+    // The store opens whole, at its version, and keeps every thread committed to it.
+    const StoreState store_after = ReadStore(dir_);
+    EXPECT_TRUE(store_after.exists) << where;
+    EXPECT_TRUE(store_after.whole) << where << ": the store does not open whole";
+    EXPECT_EQ(store_after.version, store::kSchemaVersion) << where;
+    for (const std::string& t : store_before.threads)
+      EXPECT_TRUE(store_after.threads.contains(t)) << where << ": " << t << " was lost";
+    EXPECT_TRUE(store_after.watched.contains("kunedo/" + thread_)) << where;
+    ++outcomes[store::kStoreFileName][store_after.threads == store_before.threads &&
+                                              store_after.lit == store_before.lit
+                                          ? "same"
+                                          : "changed"];
     for (const auto& [name, unused] : names) {
       if (IsTemporary(fs::path(name).filename().string())) continue;
       const auto was = before.find(name), is = after.find(name);

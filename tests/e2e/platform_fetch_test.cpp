@@ -240,6 +240,40 @@ TEST_F(BackgroundFetchTest, TheAnswerWaitsForTheRunningHandler) {
   EXPECT_NE(answer.result.body.find("今日の天気と服装の相談"), std::string::npos);
 }
 
+TEST_F(BackgroundFetchTest, AConditionalFetchGetsNotModifiedAsAnAnswerUntilThePageChanges) {
+  SoupHttpFetch fetch;
+  const std::string url = board_->BoardUrl() + "oruki/";
+  Answer plain, same, changed;
+  auto a = fetch.OpenURLConditional(url, PageValidators{}, Into(plain));
+  ASSERT_TRUE(WaitUntil([&] { return plain.arrived; }, 10s));
+  ASSERT_TRUE(plain.result.ok) << plain.result.failure;
+  EXPECT_FALSE(plain.result.not_modified);
+  ASSERT_FALSE(plain.result.validators.etag.empty());
+  EXPECT_FALSE(plain.result.validators.last_modified.empty());
+
+  board_->Control("/control/requests?clear=1");
+  auto b = fetch.OpenURLConditional(url, plain.result.validators, Into(same));
+  ASSERT_TRUE(WaitUntil([&] { return same.arrived; }, 10s));
+  EXPECT_TRUE(same.result.ok) << same.result.failure;
+  EXPECT_TRUE(same.result.not_modified);
+  EXPECT_TRUE(same.result.body.empty());
+  EXPECT_EQ(same.result.validators, plain.result.validators);
+  EXPECT_NE(board_->Requests().find("GET /oruki/"), std::string::npos);
+
+  // A post changes the page: the whole page comes, with new validators.
+  const std::size_t link = plain.result.body.find("../oruki/");
+  ASSERT_NE(link, std::string::npos);
+  const std::string number = plain.result.body.substr(link + 9, 6);
+  board_->Send("POST", board_->BoardUrl() + "program/comment.php3",
+               "room_name=oruki&num=" + number + "&name=a&msg=b");
+  auto c = fetch.OpenURLConditional(url, plain.result.validators, Into(changed));
+  ASSERT_TRUE(WaitUntil([&] { return changed.arrived; }, 10s));
+  ASSERT_TRUE(changed.result.ok) << changed.result.failure;
+  EXPECT_FALSE(changed.result.not_modified);
+  EXPECT_NE(changed.result.body.find(number), std::string::npos);
+  EXPECT_NE(changed.result.validators.etag, plain.result.validators.etag);
+}
+
 TEST_F(BackgroundFetchTest, FailuresArriveAsAnswersToo) {
   SoupHttpFetch fetch;
   fetch.SetDeadline(1000ms);

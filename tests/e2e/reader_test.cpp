@@ -259,7 +259,8 @@ TEST_F(ReaderPost, AfterAPostTheThreadOpensAtTheReadersCommentAndTheLogFollows) 
   EXPECT_EQ(Text("txtAllComment"), "22");
   EXPECT_EQ(Text("txtLastCommentNo"), "20");
   EXPECT_EQ(ReadTextLines(dir_ + "log/kunedo.log")[0], thread_ + ",22");
-  EXPECT_EQ(ReadTextLines(dir_ + "own_comments.txt").at(0), "kunedo," + thread_ + ",22");
+  EXPECT_EQ(view_->form().Threads()->Find(board::ThreadKey{"kunedo", thread_})->own,
+            std::vector<int>{22});
   // The reader's comment is marked as theirs and in view; the other one is new.
   ASSERT_TRUE(WaitUntil(
       [&] {

@@ -27,6 +27,7 @@ struct Transfer {
   GCancellable* cancellable = nullptr;
   GInputStream* stream = nullptr;
   std::size_t limit = kFetchSizeLimit;
+  PageValidators known;  // sent as conditions; a 304 then is an answer, not a failure
   std::string bytes;
   GError* error = nullptr;
   bool too_large = false;
@@ -110,6 +111,8 @@ void OnSent(GObject* source, GAsyncResult* result, gpointer data) {
   t->stream = stream;
   if (!stream) return Finish(t, false);
   const unsigned status = soup_message_get_status(t->message);
+  // A 304 has no body to read.
+  if (status == SOUP_STATUS_NOT_MODIFIED && !t->known.Empty()) return Finish(t, true);
   // An error page is not wanted, only its status.
   if (status < 200 || status > 299) return Finish(t, false);
   ReadNext(t);
@@ -183,6 +186,24 @@ FetchResult ResultOf(const Transfer& t) {
                   error->message);
   }
   const unsigned status = soup_message_get_status(t.message);
+  SoupMessageHeaders* headers = soup_message_get_response_headers(t.message);
+  const auto header = [headers](const char* name) {
+    const char* value = soup_message_headers_get_one(headers, name);
+    return std::string(value ? value : "");
+  };
+  if (status == SOUP_STATUS_NOT_MODIFIED && !t.known.Empty()) {
+    FetchResult result;
+    result.ok = true;
+    result.not_modified = true;
+    result.status = status;
+    // A 304 may leave out what has not changed.
+    result.validators.etag = header("ETag");
+    result.validators.last_modified = header("Last-Modified");
+    if (result.validators.etag.empty()) result.validators.etag = t.known.etag;
+    if (result.validators.last_modified.empty())
+      result.validators.last_modified = t.known.last_modified;
+    return result;
+  }
   if (status < 200 || status > 299) {
     const char* reason = soup_message_get_reason_phrase(t.message);
     return Failed(FetchTrouble::HttpStatus, t.url,
@@ -192,7 +213,10 @@ FetchResult ResultOf(const Transfer& t) {
   }
   FetchResult result;
   result.ok = true;
+  result.status = status;
   result.body = Cp932ToUtf8(t.bytes);
+  result.validators.etag = header("ETag");
+  result.validators.last_modified = header("Last-Modified");
   return result;
 }
 
@@ -286,9 +310,16 @@ void SoupHttpFetch::Cancel() { pending_.CancelAll(); }
 
 std::unique_ptr<BackgroundFetch> SoupHttpFetch::OpenURLAsync(
     const std::string& url, std::function<void(const FetchResult&)> done) {
+  return OpenURLConditional(url, PageValidators{}, std::move(done));
+}
+
+std::unique_ptr<BackgroundFetch> SoupHttpFetch::OpenURLConditional(
+    const std::string& url, const PageValidators& known,
+    std::function<void(const FetchResult&)> done) {
   auto request = std::make_shared<BackgroundRequest>();
   Transfer& t = *request->transfer;
   t.url = url;
+  t.known = known;
   t.limit = size_limit_;
   t.cancellable = g_cancellable_new();
   request->done = std::move(done);
@@ -297,6 +328,11 @@ std::unique_ptr<BackgroundFetch> SoupHttpFetch::OpenURLAsync(
 
   try {
     t.message = NewGet(url);
+    SoupMessageHeaders* headers = soup_message_get_request_headers(t.message);
+    if (!known.etag.empty())
+      soup_message_headers_replace(headers, "If-None-Match", known.etag.c_str());
+    if (!known.last_modified.empty())
+      soup_message_headers_replace(headers, "If-Modified-Since", known.last_modified.c_str());
   } catch (const FetchFailure& e) {
     // Still later and on its own, as every answer comes.
     FetchResult failed;

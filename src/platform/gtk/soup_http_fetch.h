@@ -31,6 +31,9 @@ class SoupHttpFetch : public HttpFetch {
   std::unique_ptr<BackgroundFetch> OpenURLAsync(
       const std::string& url, std::function<void(const FetchResult&)> done) override;
   void CancelBackground() override;
+  std::unique_ptr<BackgroundFetch> OpenURLConditional(
+      const std::string& url, const PageValidators& known,
+      std::function<void(const FetchResult&)> done) override;
 
   // The bound on a whole request, 20 s unless a test shortens it.
   void SetDeadline(std::chrono::milliseconds deadline) { deadline_ = deadline; }

@@ -48,6 +48,40 @@ TEST(ThreadAddress, BoardPageHoldsTheBaseAnywhereInTheSameCase) {
   EXPECT_FALSE(IsBoardPage("file:///home/u/wb1.htm", "http://board.test/"));
 }
 
+// Every address form the local board serves, and what a reader can make of one.
+TEST(ThreadAddress, OnlyAThreadWithItsCountInTheAddressIsTheWholeThread) {
+  const std::string board = "http://127.0.0.1:8931/";
+  const struct {
+    std::string address;
+    bool whole;
+  } cases[] = {
+      {board + "kunedo/012010_7.html", true},  // the list's link, the answer to a post
+      {board + "kunedo/012010_123.html", true},
+      {board + "kunedo/012010_7.html#c5", true},  // a place in the same page
+      {board + "kunedo/012010_32767.html", true},
+      {board + "kunedo/012010_slink_000007.html", false},  // "この発言へのリンク"
+      {board + "kunedo/012010_slink_000007.html#c7", false},
+      {board + "kunedo/012010.html", false},  // "表示": the number alone
+      {board + "kunedo/012010_7.html?st=5", false},
+      {board + "kunedo/012010_.html", false},
+      {board + "kunedo/012010_0.html", false},
+      {board + "kunedo/012010_40000.html", false},  // no count the read log can take
+      {board + "kunedo/012010_7a.html", false},
+      {board + "kunedo/012010_7.htm", false},
+      {board + "kunedo/012010_7", false},
+      {board + "kunedo/sub/012010_7.html", false},
+      {board + "kunedo/12010_7.html", false},
+      {board + "kunedo/", false},
+      {board + "kunedo/index.html", false},
+      {board, false},
+      {board + "program/new_sl.php3?room_name=kunedo", false},
+      {board + "program/comment.php3", false},
+      {board + "program/search_exec.php3?room_name=kunedo&word=%81%9C", false},
+      {"file:///home/u/nobaru/wb1.htm", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsWholeThreadAddress(c.address), c.whole) << c.address;
+}
+
 TEST(ThreadAddress, OnlySixDigitsAreAThreadNumber) {
   for (const char* yes : {"012345", "000000", "999999"}) EXPECT_TRUE(IsThreadNumber(yes)) << yes;
   for (const char* no : {"", "http:/", "new_sl", "index.", "12345", "0123456", "01234x",

@@ -82,7 +82,8 @@ TEST(FocusOrder, HoldsEveryControlOnceInReadingOrderAndGoesRound) {
   // Every control before the panes, whose links may be many: the right-hand column after
   // the top row, the companion links after it, the strip, then the upper and lower pane.
   EXPECT_EQ(NextInFocusOrder("commandEnd", true), "commandCT");
-  EXPECT_EQ(NextInFocusOrder("commandChat2", true), "Command1");
+  EXPECT_EQ(NextInFocusOrder("commandChat2", true), "cmdWatch");
+  EXPECT_EQ(NextInFocusOrder("cmdWatchList", true), "Command1");
   EXPECT_EQ(NextInFocusOrder("Command2", true), "cmdCopyUrl");
   EXPECT_EQ(NextInFocusOrder("txtLastCommentNo", true), "WB1");
   EXPECT_EQ(NextInFocusOrder("WB1", true), "WB2");

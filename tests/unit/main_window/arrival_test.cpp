@@ -73,6 +73,48 @@ TEST_F(Arrival, AThreadPageShowsItsFiguresRecordsTheVisitAndGetsTheCommentForm) 
   EXPECT_EQ(Log()[1], "100000,0");
 }
 
+// One comment's own page, the thread by its number alone, a part of it: none of them is a
+// count of the thread, so what was read stays as it was, in the log, beside it and in the
+// boxes, which show the full count past 99.
+TEST_F(Arrival, APageThatIsNotTheWholeThreadKeepsThePlaceRead) {
+  // How far the thread store says the thread was read.
+  const auto counts = [&] {
+    const auto record = form->Threads()->Find(board::ThreadKey{"kunedo", "012345"});
+    return std::vector<std::string>{"kunedo,012345," +
+                                    (record ? std::to_string(record->read_count) : "none")};
+  };
+  const std::string room = "http://board.test/kunedo/";
+  for (const std::string whole : {"012345_12.html", "012345_125.html"}) {
+    const std::string read = whole.substr(7, whole.find('.') - 7);
+    Arrive(room + whole);
+    const std::string logged = Log()[0];
+    for (const std::string part : {"012345_slink_000007.html", "012345.html",
+                                   "012345_5.html?st=5"}) {
+      Arrive(room + part);
+      EXPECT_EQ(Log()[0], logged) << part;
+      EXPECT_EQ(Log()[1], "100000,0") << part;
+      EXPECT_EQ(counts(), std::vector<std::string>{"kunedo,012345," + read}) << part;
+      EXPECT_EQ(txtLastCommentNo.text, read) << part;
+      EXPECT_EQ(txtAllComment.text, read) << part;
+      EXPECT_EQ(textMSGNo.text, "012345") << part;
+    }
+  }
+  EXPECT_EQ(Log()[0], "012345,12");
+
+  // The whole thread again: read up to 125 before, 130 now.
+  Arrive(room + "012345_130.html");
+  EXPECT_EQ(txtLastCommentNo.text, "125");
+  EXPECT_EQ(txtAllComment.text, "130");
+  EXPECT_EQ(Log()[0], "012345,13");
+  EXPECT_EQ(counts(), std::vector<std::string>{"kunedo,012345,130"});
+
+  // A thread never read before, first seen through one comment's page, is recorded as the
+  // read log always recorded it.
+  Arrive(room + "054321_slink_000003.html");
+  EXPECT_EQ(Log()[1], "054321,0");
+  EXPECT_EQ(txtLastCommentNo.text, "0");
+}
+
 TEST_F(Arrival, TheCurrentRoomsLogAndFormAreUsedWhateverTheAddressSays) {
   form->RoomButton_Click(kTabeno);
   Arrive(kThread);
@@ -396,7 +438,7 @@ TEST_F(Arrival, TheListIsMarkedFromTheReadLogEachTimeItIsShown) {
                      R"(["http://board.test/kunedo/023456_3.html","+2","more"]])");
   EXPECT_EQ(ReadFileBytes(list_file), list_bytes);
 
-  // A thread read to 125 comments: the log keeps "12", read_counts.txt the full count, and
+  // A thread read to 125 comments: the log keeps "12", the thread store the full count, and
   // 20 comments more are "+20", not a thread the list cannot tell about.
   Arrive("http://board.test/kunedo/045678_125.html");
   WriteTextLines(list_file, {"<html><a href=\"http://board.test/kunedo/045678_145.html\">冬</a>"

@@ -56,6 +56,7 @@ class FormMainTest : public ::testing::Test {
       c.IndicatorShape[i] = &indicators[i];
       c.RoomImage[i] = &images[i];
     }
+    c.cmdWatch = &cmdWatch;
     return c;
   }
 
@@ -68,9 +69,12 @@ class FormMainTest : public ::testing::Test {
             .close_window = [this] { ++closed; },
             .show_settei = [this] { ++settei_shown; },
             .show_chat = [this] { ++chat_shown; },
+            .show_watch_list = {},
             .tell_user = {},
             .offer_quit = {},
-            .desktop_notice = &desktop_notice};
+            .desktop_notice = &desktop_notice,
+            .steady_ms = [this] { return steady_ms; },
+            .watched_changed = [this] { ++watched_changes; }};
   }
 
   fakes::Pane WB1, WB2;
@@ -87,7 +91,9 @@ class FormMainTest : public ::testing::Test {
   fakes::Clock clock;
   fakes::Clipboard clipboard;
   fakes::DesktopNotice desktop_notice;
-  int moved = 0, closed = 0, settei_shown = 0, chat_shown = 0;
+  int moved = 0, closed = 0, settei_shown = 0, chat_shown = 0, watched_changes = 0;
+  std::int64_t steady_ms = 1000000;  // the checks' clock
+  fakes::Button cmdWatch;
   Endpoints endpoints_;
   std::unique_ptr<main_window::FormMain> form;
 

@@ -1,5 +1,6 @@
 // The main window's reader wiring on in-memory panes: what it asks the page's script, what
 // it hands back, and the status line; the thread after a post.
+#include <filesystem>
 #include <fstream>
 
 #include "core/cp932.h"
@@ -126,15 +127,18 @@ TEST_F(ReaderWiringForm, AThreadPast99CommentsOpensAfterTheFullCountReadBefore) 
   };
   open_at(first);
   EXPECT_EQ(ReadTextLines(Folder() + "log/kunedo.log")[0], "012345,12");
-  EXPECT_EQ(ReadTextLines(Folder() + "read_counts.txt"), std::vector<std::string>{"kunedo,012345,123"});
+  const board::ThreadKey key{"kunedo", "012345"};
+  EXPECT_EQ(form->Threads()->Find(key)->read_count, 123);
+  EXPECT_FALSE(std::filesystem::exists(Folder() + "read_counts.txt")) << "the store keeps it now";
 
   EXPECT_EQ(open_at(later), 124);
   EXPECT_EQ(textURL.text.rfind("新着 7 件", 0), 0u) << textURL.text;
-  EXPECT_EQ(txtLastCommentNo.text, "12");  // the read log's own figure, as it always was
+  EXPECT_EQ(txtLastCommentNo.text, "123");  // the full count, not the read log's "12"
 
   // Kept by a run that did not write the full count, the log's figure stands.
-  std::ofstream(Folder() + "read_counts.txt", std::ios::binary) << "kunedo,012345,99\r\n";
+  form->Threads()->RecordRead(key, 99, "");
   EXPECT_EQ(open_at(later), 14);
+  EXPECT_EQ(txtLastCommentNo.text, "13");
 }
 
 TEST_F(ReaderWiringForm, APageComeBackToKeepsItsPlaceAndMarksButFollowsTheHiddenList) {
@@ -186,7 +190,8 @@ TEST_F(ReaderWiringForm, APostTheBoardTookReloadsTheThreadAtTheReadersComment) {
   form->WB2_PageMessage(R"({"kind":"links","url":")" + answer +
                         R"(","links":["http://board.test/kunedo/012345_32.html"]})");
   EXPECT_EQ(WB1.LocationURL(), "http://board.test/kunedo/012345_32.html");
-  EXPECT_EQ(ReadTextLines(Folder() + "own_comments.txt"), std::vector<std::string>{"kunedo,012345,32"});
+  EXPECT_EQ(form->Threads()->Find(board::ThreadKey{"kunedo", "012345"})->own, std::vector<int>{32});
+  EXPECT_FALSE(std::filesystem::exists(Folder() + "own_comments.txt")) << "the store keeps it now";
 
   // The thread arrives again: it opens at comment 32, marked as the reader's own.
   const std::string after = "http://board.test/kunedo/012345_32.html";

@@ -26,6 +26,28 @@ TEST(ReadCounts, TheFullCountIsUsedOnlyWhereTheLogsFigureAgrees) {
         << c.remembered.value_or(-1) << " / " << c.logged;
 }
 
+TEST(ReadCounts, OnlyTheWholeThreadMovesThePlaceBack) {
+  struct Case {
+    bool whole;
+    std::optional<int> before;
+    int page;
+    VisitPlace expected;
+  } cases[] = {
+      {true, 7, 9, {9, true}},   {true, 125, 125, {125, true}},
+      {true, 7, 3, {3, true}},  // an older link to the whole thread: its count, as always
+      {true, std::nullopt, 7, {7, true}},
+      {false, 7, 0, {7, false}},    // one comment's page after reading to 7
+      {false, 125, 0, {125, false}}, {false, 125, 99, {125, false}},
+      {false, std::nullopt, 0, {0, true}},  // not read before: nothing to lower
+      {false, 7, 7, {7, true}},     {false, 7, 9, {9, true}},
+  };
+  for (const Case& c : cases) {
+    const VisitPlace place = PlaceAfterVisit(c.whole, c.before, c.page);
+    EXPECT_EQ(place.read_up_to, c.expected.read_up_to) << c.whole << " " << c.before.value_or(-1) << " " << c.page;
+    EXPECT_EQ(place.from_page, c.expected.from_page) << c.whole << " " << c.before.value_or(-1) << " " << c.page;
+  }
+}
+
 class ReadCountsFile : public ScratchFolder {
  protected:
   const std::string path_ = File(kReadCountsFileName);
