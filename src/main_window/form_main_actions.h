@@ -129,8 +129,8 @@ enum class FocusKind { Control, TextBox, Pane };
 bool KeyRunsAction(const ActionSpec& action, FocusKind kind);
 
 // Every focusable control in reading order, then the two panes ("WB1", "WB2") once each:
-// the top row, the right-hand column down to the companion links, the strip, the upper
-// pane, the lower pane. The panes come last: Tab goes through each link of a page, and a
+// the top row, the right-hand column down to the companion links, the strip, the close
+// button of the message bar while it shows, the upper pane, the lower pane. The panes come last: Tab goes through each link of a page, and a
 // thread of a thousand comments would stand between the reader and every control after it.
 inline constexpr std::string_view kFocusOrder[] = {
     "commandBack",   "commandForward", "commandUpdate",    "cmdRoomPelo",   "cmdRoomOruki",
@@ -140,7 +140,7 @@ inline constexpr std::string_view kFocusOrder[] = {
     "textIP",        "commandChat",    "commandChat2",     "cmdWatch",      "cmdWatchList",
     "Command1",      "Command2",       "cmdCopyUrl",       "commandInyou",  "textURL",
     "textMSGNo",     "commandMSGNoClear", "cmdShowSled",   "txtAllComment", "txtLastCommentNo",
-    "WB1",           "WB2",
+    "messageBarClose", "WB1",        "WB2",
 };
 // The control after (or before) `now` in the focus order, round the end; the first (or
 // last) one when `now` is in none.

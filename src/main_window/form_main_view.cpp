@@ -33,6 +33,9 @@ constexpr int kClientHeight = 10680;
 
 // Room left for the title bar and frame the window manager adds around the window.
 constexpr int kFrameAllowancePx = 40;
+// The status line's design width, and what its padding and border take of it.
+constexpr int kStatusLineTwips = 6255;
+constexpr int kStatusLineInsetPx = 8;
 // Smaller still, the window would show too little of anything to be of use.
 constexpr int kSmallestWindowPx = 240;
 
@@ -199,6 +202,7 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   wb2_->NavigateComplete2.connect(
       [this](const std::string& url) { form_->ReaderSecondPaneArrived(url); });
   wb1_->TitleChange.connect([this] { form_->WB1_TitleChange(); });
+  BuildMessageBar();
   // Buttons and keys: one action table (form_main_actions_view.cpp).
   BindActions();
   // What a screen reader meets besides the controls: the layout's own parts by what they
@@ -313,6 +317,47 @@ void FormMainView::SetTimerIntervalsForTest(int interval_ms) {
   // A quarter of the interval, as at a minute's: a room still waits a whole one.
   timWatch_->SetInterval(std::max(1, interval_ms / 4));
   form_->poller().SetRoomInterval(interval_ms);
+}
+
+void FormMainView::BuildMessageBar() {
+  // A message bar rather than shorter words or a tooltip: the texts are the program's own,
+  // and a tooltip is met only by pointing at the status line.
+  message_bar_.set_name("messageBar");
+  message_bar_.add_css_class("message-bar");
+  message_text_.set_name("messageBarText");
+  message_text_.set_wrap(true);
+  message_text_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+  message_text_.set_xalign(0);
+  message_text_.set_hexpand(true);
+  auto close = std::make_unique<Gtk::Button>("閉じる");
+  close->set_name("messageBarClose");
+  close->set_valign(Gtk::Align::START);
+  close->signal_clicked().connect([this] {
+    message_bar_.set_visible(false);
+    entry("textURL").grab_focus();
+  });
+  message_bar_.append(message_text_);
+  message_bar_.append(*close);
+  platform::gtk::SetAccessibleName(*close, "メッセージを閉じる");
+  buttons_.emplace("messageBarClose", std::move(close));
+  message_bar_.set_visible(false);
+  // Over the top of the main pane, as wide as it is; as high as the text needs.
+  Place(message_bar_, {kWB1Rect.left, kWB1Rect.top, kWB1Rect.width, 0}, Stretch::Width);
+  entry("textURL").signal_changed().connect([this] { FollowStatusLine(); });
+}
+
+void FormMainView::FollowStatusLine() {
+  Gtk::Entry& status = entry("textURL");
+  const Glib::ustring text = status.get_text();
+  int text_width = 0, text_height = 0;
+  status.create_pango_layout(text)->get_pixel_size(text_width, text_height);
+  // The box's own room: its width less the padding and the border on either side.
+  const int box = status.get_width() > 0 ? status.get_width() : Px(kStatusLineTwips);
+  const bool whole = text_width <= box - kStatusLineInsetPx;
+  status.set_tooltip_text(whole ? Glib::ustring() : text);
+  status.set_has_tooltip(!whole);
+  if (!whole) message_text_.set_text(text);
+  message_bar_.set_visible(!whole);
 }
 
 void FormMainView::Place(Gtk::Widget& widget, const TwipRect& r, Stretch stretch) {

@@ -84,6 +84,10 @@ class FormMainView : public Gtk::ApplicationWindow {
   void Place(Gtk::Widget& widget, const TwipRect& rect, Stretch stretch = Stretch::Keep);
   // Moves every control to its rectangle for the window's present size.
   void FollowWindowSize();
+  // A status text longer than the status line is also said whole in a bar over the top of
+  // the main pane, with a close button; a text that fits puts the bar away.
+  void BuildMessageBar();
+  void FollowStatusLine();
   void RestoreWindowSize();
   void SaveWindowSize();
   void MoveTopLeft();
@@ -136,6 +140,8 @@ class FormMainView : public Gtk::ApplicationWindow {
   std::map<std::string, std::unique_ptr<Gtk::Label>, std::less<>> labels_;
   Gtk::CheckButton chkSaikin_;
   Gtk::ProgressBar ProgressBar1_;
+  Gtk::Box message_bar_{Gtk::Orientation::HORIZONTAL, 6};
+  Gtk::Label message_text_;
   Gtk::Box Shape12_, Shape10_;
   std::array<Gtk::Box, kRoomCount> markers_, indicators_;
   std::array<Gtk::Picture, kRoomCount> images_;

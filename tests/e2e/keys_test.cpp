@@ -278,6 +278,8 @@ TEST_F(Keys, TabReachesEveryControlAndComesBackOutOfEachPane) {
   Press("shift+Tab");
   EXPECT_TRUE(WaitUntil([&] { return Holds(view_->wb2().Widget()); }, 5s));
 
+  // A message too long for the status line: its bar's close button is on the way too.
+  view_->entry("textURL").set_text("投稿できませんでした。書いたコメントは残してあります（コメント欄を開き直すと戻ります）");
   Focus(view_->button("commandBack"));
   std::set<std::string> reached;
   std::vector<std::string> path;
@@ -427,6 +429,7 @@ TEST_F(Keys, TabReachesEveryControlBeforeThePages) {
   std::string links;
   for (int i = 0; i < 300; ++i) links += "<a href=\"#c" + std::to_string(i) + "\">" + std::to_string(i) + "</a> ";
   ShowPage(view_->wb1(), wb1_loads_, "many.htm", "<p>" + links + "</p>");
+  view_->entry("textURL").set_text("投稿できませんでした。書いたコメントは残してあります（コメント欄を開き直すと戻ります）");
   Focus(view_->button("commandBack"));
   std::set<std::string> reached{"commandBack"};
   std::string walked;

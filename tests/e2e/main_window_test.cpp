@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <webkit/webkit.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/cp932.h"
@@ -287,6 +290,91 @@ TEST_F(MainWindow, OnANetbookScreenEveryControlIsWholeAndItsTextLegible) {
   EXPECT_GE(view_->wb2().Widget().get_height(),
             platform::gtk::TwipsToPixels(main_window::kMinLowerPaneTwips) - 1);
   SavePicture(*view_, "window-983x560");
+}
+
+// The widget of that name under `root`, or null.
+Gtk::Widget* Find(Gtk::Widget& root, std::string_view name) {
+  if (root.get_name().raw() == name) return &root;
+  for (Gtk::Widget* child = root.get_first_child(); child; child = child->get_next_sibling())
+    if (Gtk::Widget* found = Find(*child, name)) return found;
+  return nullptr;
+}
+
+// Every text the program writes on the status line, from its sources: said on the status
+// line when it fits there, else whole in the bar over the main pane as well, at the
+// window's smallest size.
+std::vector<std::string> StatusTexts() {
+  std::vector<std::string> texts;
+  for (const char* folder : {"/src/main_window", "/src/reader"})
+    for (const auto& file : std::filesystem::directory_iterator(NOBARU_SOURCE_DIR + std::string(folder))) {
+      if (file.path().extension() != ".cpp") continue;
+      const std::string code = ReadFileBytes(file.path().string());
+      // Literals in Japanese: a byte past ASCII between two quotes on one line.
+      static const std::regex literal(R"re("((?:[^"\\\n]|\\.)*[\x80-\xff](?:[^"\\\n]|\\.)*)")re");
+      for (auto it = std::sregex_iterator(code.begin(), code.end(), literal);
+           it != std::sregex_iterator(); ++it)
+        texts.push_back((*it)[1].str());
+    }
+  std::sort(texts.begin(), texts.end());
+  texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+  return texts;
+}
+
+TEST_F(MainWindow, EveryStatusTextIsReadableWholeAtTheSmallestSize) {
+  const main_window::TwipSize smallest = main_window::SmallestLayout();
+  const int width = platform::gtk::TwipsToPixels(smallest.width);
+  const int height = platform::gtk::TwipsToPixels(smallest.height);
+  view_->set_default_size(width, height);
+  ASSERT_TRUE(WaitUntil([&] { return view_->get_width() == width && view_->get_height() == height; }, kLoad));
+  const std::vector<std::string> texts = StatusTexts();
+  const std::string cut_before =
+      "投稿できませんでした。書いたコメントは残してあります（コメント欄を開き直すと戻ります）";
+  ASSERT_NE(std::find(texts.begin(), texts.end(), cut_before), texts.end()) << texts.size();
+  Gtk::Entry& status = view_->entry("textURL");
+  Gtk::Widget* bar = Find(*view_, "messageBar");
+  ASSERT_NE(bar, nullptr);
+  auto* bar_text = dynamic_cast<Gtk::Label*>(Find(*bar, "messageBarText"));
+  ASSERT_NE(bar_text, nullptr);
+  int in_bar = 0;
+  for (const std::string& text : texts) {
+    status.set_text(text);
+    WaitUntil([] { return false; }, 30ms);
+    int text_width = 0, text_height = 0;
+    status.create_pango_layout(text)->get_pixel_size(text_width, text_height);
+    if (text_width <= status.get_width() - 8) {
+      EXPECT_FALSE(bar->get_visible()) << text;
+      continue;
+    }
+    ++in_bar;
+    ASSERT_TRUE(bar->get_visible()) << text << " is cut on the status line";
+    EXPECT_EQ(bar_text->get_text().raw(), text);
+    EXPECT_EQ(status.get_tooltip_text().raw(), text);
+    // The bar wraps the whole text within the main pane, nothing cut.
+    ASSERT_TRUE(WaitUntil([&] { return bar->get_width() > 0; }, kLoad));
+    graphene_rect_t r, pane;
+    ASSERT_TRUE(gtk_widget_compute_bounds(bar->gobj(), GTK_WIDGET(view_->gobj()), &r));
+    ASSERT_TRUE(gtk_widget_compute_bounds(view_->wb1().Widget().gobj(), GTK_WIDGET(view_->gobj()), &pane));
+    EXPECT_LE(r.origin.x + r.size.width, pane.origin.x + pane.size.width + 0.5) << text;
+    EXPECT_LE(r.origin.y + r.size.height, pane.origin.y + pane.size.height + 0.5) << text;
+    int shown_width = 0, shown_height = 0;
+    bar_text->get_layout()->get_pixel_size(shown_width, shown_height);
+    EXPECT_LE(shown_width, bar_text->get_width()) << text;
+    EXPECT_LE(shown_height, bar_text->get_height()) << text;
+    EXPECT_FALSE(bar_text->get_layout()->is_ellipsized()) << text;
+  }
+  EXPECT_GT(in_bar, 0);
+  // Its close button puts it away; the next text too long shows it again, one that fits not.
+  status.set_text(cut_before);
+  SavePicture(*view_, "message-bar");
+  Gtk::Widget* close = Find(*bar, "messageBarClose");
+  ASSERT_NE(close, nullptr);
+  dynamic_cast<Gtk::Button*>(close)->activate();
+  EXPECT_TRUE(WaitUntil([&] { return !bar->get_visible(); }, kLoad));
+  EXPECT_EQ(status.get_text().raw(), cut_before) << "the status line keeps it";
+  status.set_text("完了");
+  EXPECT_FALSE(bar->get_visible());
+  status.set_text(cut_before);
+  EXPECT_TRUE(bar->get_visible());
 }
 
 }  // namespace

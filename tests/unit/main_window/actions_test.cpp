@@ -85,9 +85,10 @@ TEST(FocusOrder, HoldsEveryControlOnceInReadingOrderAndGoesRound) {
   EXPECT_EQ(NextInFocusOrder("commandChat2", true), "cmdWatch");
   EXPECT_EQ(NextInFocusOrder("cmdWatchList", true), "Command1");
   EXPECT_EQ(NextInFocusOrder("Command2", true), "cmdCopyUrl");
-  EXPECT_EQ(NextInFocusOrder("txtLastCommentNo", true), "WB1");
+  EXPECT_EQ(NextInFocusOrder("txtLastCommentNo", true), "messageBarClose");
+  EXPECT_EQ(NextInFocusOrder("messageBarClose", true), "WB1");
   EXPECT_EQ(NextInFocusOrder("WB1", true), "WB2");
-  EXPECT_EQ(NextInFocusOrder("WB1", false), "txtLastCommentNo");
+  EXPECT_EQ(NextInFocusOrder("WB1", false), "messageBarClose");
   // Round the ends, and in from nowhere.
   EXPECT_EQ(NextInFocusOrder("WB2", true), "commandBack");
   EXPECT_EQ(NextInFocusOrder("commandBack", false), "WB2");
