@@ -201,6 +201,13 @@ class FormMain {
   void SaveSettei();
   void MakeSearchUrl();
   void ShowThreadList();
+  // The thread list has arrived in WB1 (`url`): the status line says it is there, and its
+  // links get their marks.
+  void ListArrived(const std::string& url);
+  // The list's switch: one line per thread, or the board's own lines. Kept for the lists
+  // that follow.
+  void ChooseListView(bool by_thread);
+  bool ListByThread() const { return list_by_thread_; }
 
   const Endpoints& endpoints() const { return endpoints_; }
   // The last-access date as textLast_Access shows it.
@@ -258,8 +265,9 @@ class FormMain {
   // the store's trouble is said on the status line.
   std::vector<int> OwnCommentsOf(const std::string& address);
   void RecordOwnComment(const std::string& address, int number);
-  // WB1 shows the thread list: mark its links from the current room's read log.
-  void MarkThreadList();
+  // WB1 shows the thread list (`url`): mark its links from the current room's read log,
+  // and show a list of comments one line per thread.
+  void MarkThreadList(const std::string& url);
   void Timer1_Answer(const platform::FetchResult& answer);
   // Asks WB1 for the bytes it received for `url`; the comment form follows from them.
   // `notices` make the status line again should the form add a notice.
@@ -311,6 +319,10 @@ class FormMain {
   // The status text a waiting load put there, while it is there, and the text it replaced.
   std::string waiting_text_, before_waiting_;
   void ShowWaiting(const std::string& text);
+  // The list command's address is the search since the last access (a line per comment);
+  // the list last written is such an answer; it is written and not yet in view.
+  bool surl_is_search_ = false, list_of_comments_ = false, list_due_ = false;
+  bool list_by_thread_ = true;
 
   // The thread page last arrived, what the read log said of it, and its comments as its
   // script sent them (for applying a changed hidden list).

@@ -248,11 +248,22 @@ TEST(DesktopNotice, ALitRoomIsNoticedWhileTheWindowIsAwayAndTheClickMakesItCurre
     EXPECT_EQ(notice.desktop_entry.rfind(kAppId, 0), 0u) << notice.desktop_entry;
     EXPECT_EQ(notice.actions, (std::vector<std::string>{"default", ""}));
 
-    // The click brings the window back with pelo current, as pelo's button would.
+    // The click brings the window back with pelo current, as pelo's button would, and
+    // shows pelo's list, as リスト would: the help stays no longer.
+    board.Control("/control/requests?clear=1");
     server.ClickDefault(notice.id);
     ASSERT_TRUE(
         WaitUntil([&] { return main.get_visible() && main.form().para0 == "pelo"; }, kLoad));
     EXPECT_EQ(main.IndicatorShape(kPelo).FillColor(), IndicatorOff);
+    const std::string list = FileUri(dir + "wb1.htm");
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          return main.wb1().LocationURL() == list && !main.wb1().IsLoading() &&
+                 !platform::ProgramGate().Busy();
+        },
+        kLoad))
+        << main.wb1().LocationURL();
+    EXPECT_NE(board.Requests().find("room_name=pelo"), std::string::npos) << board.Requests();
 
     program.CloseAll();
     EXPECT_TRUE(WaitUntil([&] { return program.Windows().empty(); }, kLoad));
