@@ -1,6 +1,7 @@
 // The comment form of the client's own local pages, found by its fields as the client
 // writes it (any other page is left alone): what is in its box goes to the program after
-// a pause in typing, on submit, on reset and when the page goes; and the box gets back the
+// a pause in typing, on submit, on reset and when the page goes (a submit with nothing in
+// the box is held back and said); and the box gets back the
 // text kept for its room and thread. Injected into local pages only.
 (() => {
   'use strict';
@@ -42,7 +43,16 @@
     clearTimeout(timer);
     timer = setTimeout(() => tell(false), 400);
   });
-  f.form.addEventListener('submit', () => tell(true), true);
+  f.form.addEventListener('submit', (event) => {
+    // Nothing written (blanks alone): the board would refuse it; nothing is sent.
+    if (f.box.value.trim() === '') {
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      page.send('Form.Empty', {});
+      return;
+    }
+    tell(true);
+  }, true);
   f.form.addEventListener('reset', () => setTimeout(() => tell(false), 0));
   window.addEventListener('pagehide', () => { if (timer) tell(false); });
 })();

@@ -37,6 +37,8 @@ struct ReaderSelection;
 struct PageLinks;
 struct PageError;
 struct FormTyped;
+struct FormEmpty;
+struct ListView;
 }  // namespace nobaru::reader::protocol
 
 namespace nobaru::main_window {
@@ -87,6 +89,8 @@ struct FormMainServices {
   std::function<void(const std::string& message)> offer_quit;
   // Notices on the desktop when a room lights while the user is elsewhere; none when null.
   platform::DesktopNotice* desktop_notice = nullptr;
+  // Why the panes keep nothing (cookies, site storage) beyond this run, when they cannot.
+  std::string pane_data_problem = {};
   // Milliseconds of a clock that never jumps, for the checks' schedule; the system's
   // steady clock when empty.
   std::function<std::int64_t()> steady_ms;
@@ -184,11 +188,17 @@ class FormMain {
   // A page has arrived in the lower pane: a comment form gets its draft back, and the
   // board's answer to a post of it tells the post's number.
   void WB2_NavigateComplete2(const std::string& url);
+  // The form held back a post with nothing in its box.
+  void WB2_EmptyCommentRefused();
   // A pane's load goes on for more than a moment: the user sees what is being loaded.
   void WB1_LoadWaiting(const std::string& url);
   void WB2_LoadWaiting(const std::string& url);
-  // A pane has shown its page: a waiting text still on the status line is no longer true.
+  // A pane has shown its page: a waiting text still on the status line is no longer true,
+  // and what the line said before it is said again.
   void PaneArrived();
+  // A pane gave up a page and shows its error page instead: said on the status line.
+  void WB1_PageAbandoned(const std::string& url, const std::string& why);
+  void WB2_PageAbandoned(const std::string& url, const std::string& why);
   // 読込中止 ended a load: said on the status line.
   void SayStopped();
   // A pane's page has stopped answering, or answers again: the reader is told how to get
@@ -214,6 +224,13 @@ class FormMain {
   void SaveSettei();
   void MakeSearchUrl();
   void ShowThreadList();
+  // The thread list has arrived in WB1 (`url`): the status line says it is there, and its
+  // links get their marks.
+  void ListArrived(const std::string& url);
+  // The list's switch: one line per thread, or the board's own lines. Kept for the lists
+  // that follow.
+  void ChooseListView(bool by_thread);
+  bool ListByThread() const { return list_by_thread_; }
 
   const Endpoints& endpoints() const { return endpoints_; }
   // The last-access date as textLast_Access shows it.
@@ -271,8 +288,9 @@ class FormMain {
   // the store's trouble is said on the status line.
   std::vector<int> OwnCommentsOf(const std::string& address);
   void RecordOwnComment(const std::string& address, int number);
-  // WB1 shows the thread list: mark its links from the current room's read log.
-  void MarkThreadList();
+  // WB1 shows the thread list (`url`): mark its links from the current room's read log,
+  // and show a list of comments one line per thread.
+  void MarkThreadList(const std::string& url);
   void Timer1_Answer(const platform::FetchResult& answer);
   // Asks WB1 for the bytes it received for `url`; the comment form follows from them.
   // `notices` make the status line again should the form add a notice.
@@ -316,6 +334,8 @@ class FormMain {
   void OnPage(PaneId from, const reader::protocol::PageLinks& m);
   void OnPage(PaneId from, const reader::protocol::PageError& m);
   void OnPage(PaneId from, const reader::protocol::FormTyped& m);
+  void OnPage(PaneId from, const reader::protocol::FormEmpty& m);
+  void OnPage(PaneId from, const reader::protocol::ListView& m);
   void PageMessage(PaneId from, const std::string& message_json);
 
   FormMainControls c_;
@@ -342,10 +362,15 @@ class FormMain {
   // The last list made, when it could not be written to "wb1.htm": shown from here.
   std::optional<std::string> unsaved_list_;
   bool unsaved_list_said_ = false;
-  // The status text a waiting load put there, while it is there.
-  std::string waiting_text_;
+  // The status text a waiting load put there, while it is there, and the text it replaced.
+  std::string waiting_text_, before_waiting_;
+  void ShowWaiting(const std::string& text);
   std::string unanswering_text_;
   void PaneAnswering(bool answering, const std::string& text);
+  // The list command's address is the search since the last access (a line per comment);
+  // the list last written is such an answer; it is written and not yet in view.
+  bool surl_is_search_ = false, list_of_comments_ = false, list_due_ = false;
+  bool list_by_thread_ = true;
 
   // The thread page in view in WB1 and its model. A page's comments may come before its
   // arrival is handled, or after it.

@@ -168,7 +168,7 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
   if (form_due) TryStep([&] { AskForCommentForm(url, notices); });
 
   // The list, shown afresh or come back to: its marks say what is new since.
-  if (url.starts_with("file:") && url.ends_with("/wb1.htm")) MarkThreadList();
+  if (url.starts_with("file:") && url.ends_with("/wb1.htm")) ListArrived(url);
   ShowWatchSign();
 }
 

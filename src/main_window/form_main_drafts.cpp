@@ -18,6 +18,7 @@ constexpr const char* kPostFailedUnsaved =
     "投稿できませんでした。書いたコメントを保存できませんでした";
 constexpr const char* kPostFailedEmpty = "投稿できませんでした";
 constexpr const char* kPostAccepted = "コメントを送りました";
+constexpr const char* kEmptyComment = "コメント欄が空のため、送信しませんでした";
 
 board::DraftStore Drafts(const std::string& path_name) {
   return board::DraftStore(path_name + "draft/");
@@ -60,5 +61,7 @@ void FormMain::WB2_PostEnded(bool accepted) {
   else
     c_.textURL.SetText(kPostAccepted);
 }
+
+void FormMain::WB2_EmptyCommentRefused() { c_.textURL.SetText(kEmptyComment); }
 
 }  // namespace nobaru::main_window

@@ -372,6 +372,15 @@ void FormMain::OnPage(PaneId from, const protocol::FormTyped& m) {
   WB2_FormTyped(m.page, m.room, m.thread, m.text, m.sending);
 }
 
+void FormMain::OnPage(PaneId from, const protocol::FormEmpty&) {
+  if (from == PaneId::WB2) WB2_EmptyCommentRefused();
+}
+
+// The list's switch, kept for the lists that follow.
+void FormMain::OnPage(PaneId from, const protocol::ListView& m) {
+  if (from == PaneId::WB1) ChooseListView(m.by_thread);
+}
+
 void FormMain::ReaderScriptFailed(const std::string& function, const std::string& what) {
   c_.textURL.SetText("ページの補助機能が動きませんでした（" + function + ": " + what + "）");
 }

@@ -15,6 +15,7 @@ Poller::~Poller() { Stop(); }
 
 void Poller::Stop() {
   lamp_fetch_.reset();
+  live_.fetch.reset();
   for (auto& [room, check] : rooms_) check.fetch.reset();
   thread_fetches_.clear();
 }
@@ -205,6 +206,94 @@ void Poller::ThreadAnswer(const board::ThreadKey& key, std::int64_t now_s,
   const std::vector<int> added = store_->RecordReplies(key, found, std::max(last, record->board_count));
   if (reports_.watched_changed) reports_.watched_changed();
   if (!added.empty() && reports_.replies) reports_.replies(key, record->title, added);
+}
+
+// The thread in view.
+
+std::int64_t LiveIntervalMs(std::int64_t quiet_ms) {
+  if (quiet_ms >= kLiveStopMs) return 0;
+  if (quiet_ms <= kLiveBusyMs) return kLiveFastMs;
+  if (quiet_ms >= kLiveSlowFromMs) return kLiveSlowMs;
+  return kLiveFastMs +
+         (quiet_ms - kLiveBusyMs) * (kLiveSlowMs - kLiveFastMs) / (kLiveSlowFromMs - kLiveBusyMs);
+}
+
+void Poller::LiveOpen(const board::ThreadKey& key, std::string url, int count,
+                      std::int64_t now_ms, std::int64_t last_news_ms) {
+  if (live_.key != key) {
+    LiveClose();
+    live_.key = key;
+    live_.failing = false;
+  }
+  // The page in view came from the board just now: it stands for an answer.
+  live_.url = std::move(url);
+  live_.count = count;
+  live_.last_news_ms = std::min(last_news_ms, now_ms);
+  const std::int64_t wait = LiveIntervalMs(now_ms - live_.last_news_ms);
+  live_.next_ms = wait ? now_ms + wait : -1;
+}
+
+void Poller::LiveClose() {
+  live_.fetch.reset();
+  live_.key.reset();
+  live_.validators = {};
+}
+
+void Poller::SetLivePaused(const board::ThreadKey& key, bool paused) {
+  if (paused) live_paused_.insert(key);
+  else live_paused_.erase(key);
+  if (live_.key == key && paused) live_.fetch.reset();
+  // Resuming asks at the next tick.
+  if (live_.key == key && !paused) live_.next_ms = 0;
+}
+
+std::optional<board::ThreadKey> Poller::LiveThread() const {
+  if (!live_.key || live_.next_ms < 0) return std::nullopt;
+  return live_.key;
+}
+
+void Poller::LiveTick(std::int64_t now_ms) {
+  if (!live_.key || !live_shown_ || live_.fetch || live_paused_.contains(*live_.key)) return;
+  if (live_.next_ms < 0 || now_ms < live_.next_ms) return;
+  try {
+    live_.fetch = fetch_.OpenURLConditional(
+        live_.url, live_.validators,
+        [this, now_ms](const platform::FetchResult& answer) { LiveAnswer(now_ms, answer); });
+  } catch (const Failure& e) {
+    platform::FetchResult failed;
+    failed.failure = e.what();
+    LiveAnswer(now_ms, failed);
+  }
+}
+
+void Poller::LiveAnswer(std::int64_t asked_ms, const platform::FetchResult& answer) {
+  auto handle = std::move(live_.fetch);
+  if (!live_.key) return;
+  const board::ThreadKey key = *live_.key;
+  if (!answer.ok) {
+    if (!live_.failing)
+      Say("スレッドの自動更新：ボードから読めませんでした。" +
+          std::to_string(kLiveSlowMs / 1000) + " 秒後にもう一度確かめます");
+    live_.failing = true;
+    live_.next_ms = asked_ms + kLiveSlowMs;
+    if (reports_.live_checked) reports_.live_checked(key);
+    return;
+  }
+  if (live_.failing) Say("スレッドの自動更新：ボードからまた読めるようになりました");
+  live_.failing = false;
+  live_.validators = answer.validators;
+  int last = 0;
+  if (!answer.not_modified)
+    for (const PageComment& c : PageComments(answer.body)) last = std::max(last, c.no);
+  const bool grew = last > live_.count;
+  if (grew) {
+    live_.count = last;
+    live_.last_news_ms = asked_ms;
+  }
+  const std::int64_t wait = LiveIntervalMs(asked_ms - live_.last_news_ms);
+  live_.next_ms = wait ? asked_ms + wait : -1;
+  if (reports_.live_checked) reports_.live_checked(key);
+  if (grew && reports_.live_grew) reports_.live_grew(key, answer.body, last);
 }
 
 }  // namespace nobaru::monitor

@@ -66,6 +66,10 @@ class BrowserPane {
   // A navigation that sent a form (POST) has ended: `accepted` when the server answered it
   // with a 2xx page, false when it failed, was stopped or answered with an error.
   sigc::signal<void(bool accepted)> PostEnded;
+  // The pane gave up the page at `url` and shows its own error page in its place (it is
+  // then reported as arrived): the page took too long to show, or the process showing it
+  // ended. `why` in the user's words.
+  sigc::signal<void(const std::string& url, const std::string& why)> PageAbandoned;
   // The page's title changed, which may come after its navigation-complete.
   sigc::signal<void()> TitleChange;
   // Whether the page in view answers: false once its process has left the pane unanswered

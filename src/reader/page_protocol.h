@@ -136,8 +136,36 @@ struct FormTyped {
   }
 };
 
+// A comment form was sent with nothing in its box (blanks alone): it was held back.
+struct FormEmpty {
+  static constexpr std::string_view kType = "Form.Empty";
+  template <class S, class F>
+  static void Fields(S&, F&&) {}
+};
+
+// Whether the page's focus is in a text field, where the keys a field uses are its own.
+struct PageTextFocus {
+  static constexpr std::string_view kType = "Page.TextFocus";
+  bool editable = false;
+  template <class S, class F>
+  static void Fields(S& s, F&& f) {
+    f("editable", s.editable);
+  }
+};
+
+// The list's switch: one line per thread, or the board's own lines.
+struct ListView {
+  static constexpr std::string_view kType = "List.View";
+  bool by_thread = true;
+  template <class S, class F>
+  static void Fields(S& s, F&& f) {
+    f("byThread", s.by_thread);
+  }
+};
+
 using Incoming = std::variant<ReaderComments, ReaderTooBig, ReaderApplied, ReaderJump,
-                              ReaderSelection, PageLinks, PageError, FormTyped>;
+                              ReaderSelection, PageLinks, PageError, FormTyped, FormEmpty,
+                              PageTextFocus, ListView>;
 
 // The message, or nothing when it is not one (not JSON, no known "type").
 std::optional<Incoming> Parse(std::string_view json);
@@ -207,6 +235,17 @@ struct ListMarkLinks {
   template <class S, class F>
   static void Fields(S& s, F&& f) {
     f("marks", RawJson{board::UnreadMarksJson(s.links, s.marks)});
+  }
+};
+
+// The list since the last access shown a line per thread (board::ThreadLinesJson), or as
+// the board wrote it.
+struct ListThreadLines {
+  static constexpr std::string_view kType = "List.ThreadLines";
+  std::string json;
+  template <class S, class F>
+  static void Fields(S& s, F&& f) {
+    f("data", RawJson{s.json});
   }
 };
 

@@ -312,6 +312,9 @@ class ListBox : public platform::ListBox {
  public:
   void AddItem(const std::string& item) override { items.push_back(item); }
   void Clear() override { items.clear(); }
+  void RemoveItem(int index) override {
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(index));
+  }
   int ListCount() const override { return static_cast<int>(items.size()); }
   std::string Item(int index) const override { return items.at(static_cast<std::size_t>(index)); }
   std::vector<std::string> items;
@@ -348,12 +351,13 @@ class DatagramSocket : public platform::DatagramSocket {
     bound_port = 0;
     ++closes;
   }
+  void AcceptOnlyFrom(const std::string& address) override { accepted = address; }
 
   std::map<std::string, std::string> names{{"127.0.0.1", "127.0.0.1"},
                                            {"192.168.1.20", "192.168.1.20"},
                                            {"partner.example", "192.168.1.20"}};
   std::set<int> busy_ports, forbidden_ports;
-  std::string remote_host, remote_address;
+  std::string remote_host, remote_address, accepted;
   int remote_port = 0, bound_port = 0, closes = 0;
   bool fail_send = false;
   std::vector<std::string> sent;  // raw bytes, one entry a datagram

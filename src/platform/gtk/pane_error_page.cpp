@@ -37,9 +37,7 @@ std::string LoadFailureCause(const GError* error) {
   return "ページを読み込めませんでした。";
 }
 
-namespace {
-
-std::string ErrorPage(const std::string& uri, const std::string& cause) {
+std::string PaneErrorPage(const std::string& uri, const std::string& cause) {
   const std::string address = HtmlEscape(uri);
   return "<!DOCTYPE html>\n"
          "<html lang=\"ja\"><head><meta charset=\"utf-8\">\n"
@@ -62,14 +60,12 @@ std::string ErrorPage(const std::string& uri, const std::string& cause) {
          "</body></html>\n";
 }
 
-}  // namespace
-
 std::string PaneErrorPage(const std::string& uri, const GError* error) {
-  return ErrorPage(uri, LoadFailureCause(error));
+  return PaneErrorPage(uri, LoadFailureCause(error));
 }
 
 std::string PaneErrorPage(const std::string& uri, PaneTrouble trouble) {
-  return ErrorPage(uri, trouble == PaneTrouble::Unanswering
+  return PaneErrorPage(uri, trouble == PaneTrouble::Unanswering
                             ? "このページが応答しなくなったため、表示を止めました。"
                             : "このページを表示していたプロセスが終了しました（メモリ不足など）。");
 }

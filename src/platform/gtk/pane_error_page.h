@@ -10,6 +10,8 @@ namespace nobaru::platform::gtk {
 // words, the address, and a "再読み込み" link that tries the address again. UTF-8 HTML
 // without a title, so the pane is still named after the address.
 std::string PaneErrorPage(const std::string& uri, const GError* error);
+// The same with the cause in words of its own.
+std::string PaneErrorPage(const std::string& uri, const std::string& cause);
 
 // The cause of a failed load, in plain Japanese words.
 std::string LoadFailureCause(const GError* error);

@@ -14,6 +14,7 @@
 #include "core/failure.h"
 #include "core/trace.h"
 #include "platform/gtk/page_scripts.h"
+#include "platform/page_policy.h"
 #include "platform/gtk/pane_error_page.h"
 
 namespace nobaru::platform::gtk {
@@ -173,14 +174,20 @@ struct PaneSignals {
     pane.Post([progress](WebKitPane& p) { p.ProgressChange.emit(progress, 10000); });
   }
 
-  static void Terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+  static void Terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                          gpointer data) {
     auto& pane = *static_cast<WebKitPane*>(data);
+    if (pane.load_ && pane.load_->too_slow) {
+      pane.Abandon("ページが大きすぎて、時間内に表示できませんでした。");
+      return;
+    }
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;  // ours: Recover goes on
     if (trace::On()) trace::Mark("web-process-ended", pane.trace_name_);
     // The view would stay blank: it says what happened instead.
-    const char* uri = webkit_web_view_get_uri(view);
-    pane.ShowTrouble(uri && *uri ? uri : pane.in_view_, static_cast<int>(PaneTrouble::Ended));
+    if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT)
+      pane.Abandon("ページが大きすぎて、表示のためのメモリーが足りなくなりました。");
+    else
+      pane.Abandon("ページを表示する処理が止まりました。");
   }
 
   static void Responsive(WebKitWebView* view, GParamSpec*, gpointer data) {
@@ -222,6 +229,9 @@ struct PaneSignals {
       pane.posting_ = method && std::string(method) == "POST";
       const char* to = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       pane.navigating_to_ = to ? to : "";
+      // Decided before the page is parsed (also when 戻る brings it back): the setting
+      // drops the page's script markup as it is read.
+      pane.AllowOwnScripts(pane.navigating_to_);
     }
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
       auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
@@ -352,7 +362,21 @@ void WebKitPane::WatchLoad() {
         return false;
       },
       700);
-  if (!IsWebAddress(target)) return;  // a local file answers or fails at once
+  if (!IsWebAddress(target)) {
+    // A local file answers at once; one that does not show in time is more than the pane
+    // can show (a list of some hundred thousand links), and its process is ended.
+    show_deadline_timer_ = Glib::signal_timeout().connect(
+        [this, serial] {
+          if (load_ && load_->serial == serial && !load_->ended) {
+            if (trace::On()) trace::Mark("show-deadline", trace_name_ + " " + load_->began);
+            load_->too_slow = true;
+            webkit_web_view_terminate_web_process(view_);
+          }
+          return false;
+        },
+        static_cast<unsigned>(load_deadline_.count()));
+    return;
+  }
   load_deadline_timer_ = Glib::signal_timeout().connect(
       [this] {
         if (load_ && load_->committed.empty() && !load_->ended) {
@@ -368,6 +392,32 @@ void WebKitPane::WatchLoad() {
 void WebKitPane::UnwatchLoad() {
   load_waiting_.disconnect();
   load_deadline_timer_.disconnect();
+  show_deadline_timer_.disconnect();
+}
+
+void WebKitPane::Abandon(const std::string& why) {
+  const char* uri = webkit_web_view_get_uri(view_);
+  std::string address = uri ? uri : "";
+  if (load_) {
+    if (!load_->committed.empty()) address = load_->committed;
+    // Whatever WebKit still says of this load, the error page below is what is reported.
+    load_->ended = true;
+    load_->superseded = true;
+  }
+  UnwatchLoad();
+  if (address.empty()) return;
+  if (trace::On()) trace::Mark("abandoned", trace_name_ + " " + address);
+  Post([address, why](WebKitPane& p) { p.PageAbandoned.emit(address, why); });
+  error_page_due_ = address;
+  webkit_web_view_load_alternate_html(view_, PaneErrorPage(address, why).c_str(), address.c_str(),
+                                      nullptr);
+}
+
+void WebKitPane::AllowOwnScripts(const std::string& uri) {
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  const gboolean run = RunsOwnScripts(uri);
+  if (webkit_settings_get_enable_javascript_markup(settings) != run)
+    webkit_settings_set_enable_javascript_markup(settings, run);
 }
 
 void WebKitPane::Post(std::function<void(WebKitPane&)> event) {
@@ -387,6 +437,7 @@ void WebKitPane::ShowHtml(const std::string& path, const std::string& html) {
   Recover();
   Supersede();
   wanted_ = uri;
+  AllowOwnScripts(uri);
   webkit_web_view_load_html(view_, html.c_str(), uri.c_str());
 }
 
@@ -653,6 +704,9 @@ void PaneSignals::CallDone(GObject* view, GAsyncResult* result, gpointer data) {
 
 void WebKitPane::CallPageFunction(const std::string& page_url, const std::string& function,
                                   const std::string& argument_json) {
+  // The pane's own error page stands at the failed list's address: its reload link is no
+  // link of the list.
+  if (error_page_in_view_ && function == "List.MarkLinks") return;
   GVariantDict arguments;
   g_variant_dict_init(&arguments, nullptr);
   g_variant_dict_insert(&arguments, "page", "s", page_url.c_str());

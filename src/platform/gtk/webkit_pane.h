@@ -12,6 +12,7 @@
 
 #include "platform/browser_pane.h"
 #include "platform/event_gate.h"
+#include "platform/gtk/pane_forms.h"
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitNetworkSession WebKitNetworkSession;
@@ -49,7 +50,7 @@ class WebKitPane : public BrowserPane {
   void HoldFirstFrame();
 
   // How long a page may go unanswered before the pane gives it up, 20 s (as a fetch)
-  // unless a test shortens it.
+  // unless a test shortens it; a local file, which answers at once, gets as long to show.
   void SetLoadDeadline(std::chrono::milliseconds deadline) { load_deadline_ = deadline; }
   void CallPageFunction(const std::string& page_url, const std::string& function,
                         const std::string& argument_json) override;
@@ -57,6 +58,14 @@ class WebKitPane : public BrowserPane {
   // How long the page's process may leave the pane unanswered before it counts as not
   // answering: 1.5 s unless a test changes it.
   void SetUnansweredAfter(std::chrono::milliseconds after) { unanswered_after_ = after; }
+  // What stands in the box of the comment form in view, for the closing, which must not
+  // wait behind the gate: handed to `done` straight from the main loop within `deadline`
+  // (nothing when the page has no form or does not answer in time), never once the pane
+  // has gone.
+  void ReadCommentForm(std::chrono::milliseconds deadline,
+                       std::function<void(const std::optional<FormText>&)> done) {
+    platform::gtk::ReadCommentForm(view_, kScriptWorld, calls_, deadline, std::move(done));
+  }
 
   // The script world the pane's own scripts run in.
   static constexpr const char* kScriptWorld = "nobaru";
@@ -88,6 +97,8 @@ class WebKitPane : public BrowserPane {
   friend struct PageReads;
 
   void Post(std::function<void(WebKitPane&)> event);
+  // Lets the page at `uri`, about to be shown, run its own scripts or not (RunsOwnScripts).
+  void AllowOwnScripts(const std::string& uri);
   std::string CurrentMethod() const;
   // Ends whatever is loading before a new navigation is asked for.
   void Supersede();
@@ -122,6 +133,7 @@ class WebKitPane : public BrowserPane {
     std::optional<std::string> error_page_for;  // WebKit's own page for this failed address
     bool posted = false;  // it sends a form
     bool timed_out = false;  // given up at the deadline
+    bool too_slow = false;   // a local file not shown by the deadline
     std::string target;  // the address asked for, as the navigation named it
     unsigned serial = 0;  // which load this is
     unsigned status = 0;  // of its main resource's response
@@ -160,7 +172,10 @@ class WebKitPane : public BrowserPane {
   void WatchLoad();
   void UnwatchLoad();
   std::chrono::milliseconds load_deadline_{20000};
-  sigc::connection load_waiting_, load_deadline_timer_;
+  sigc::connection load_waiting_, load_deadline_timer_, show_deadline_timer_;
+  // Gives up the page in view or on its way, whose web process is gone (or is ended here
+  // for a local file that does not show in time): the pane's error page takes its place.
+  void Abandon(const std::string& why);
   // The page in view is the pane's own error page: nothing was received for its address.
   bool error_page_in_view_ = false;
   // Cancelled when the pane goes: a read of a page's bytes then ends without reaching it.
