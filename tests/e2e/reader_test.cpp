@@ -506,6 +506,7 @@ TEST_F(ReaderBounds, APostOf5000QuotesLeavesThePaneAnswering) {
 TEST_F(ReaderBounds, APaneWhosePageStopsAnsweringIsEndedByTheNextCommand) {
   const std::string busy = dir_ + "busy.htm";
   std::ofstream(busy) << "<html><body><p>busy</p><script>setTimeout(() => { for (;;) {} }, 300)</script></body></html>";
+  view_->wb1().SetLocalPagesRunScripts(true);  // the busy page is a file
   for (const std::string command : {"commandStop", "cmdList"}) {
     SCOPED_TRACE(command);
     wb1_loads_.clear();
