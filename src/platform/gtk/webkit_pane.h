@@ -189,6 +189,7 @@ class WebKitPane : public BrowserPane {
   // unanswered too long says it does not.
   friend struct Probes;
   void Probe();
+  void ForgetProbe();
   void SetAnswering(bool answering);
   // Ends a process that does not answer, before a navigation; false when it answers.
   bool Recover();
