@@ -327,7 +327,7 @@ WebKitPane::WebKitPane(EventGate& gate, WebKitNetworkSession* session) : gate_(g
         Probe();
         return true;
       },
-      500);
+      static_cast<unsigned>(kProbeEvery.count()));
 }
 
 WebKitPane::~WebKitPane() {
@@ -624,6 +624,11 @@ struct Probes {
 };
 
 void WebKitPane::Probe() {
+  const auto now = std::chrono::steady_clock::now();
+  // The program itself was held (a busy main loop, a loaded machine): the answer could not
+  // be taken in meanwhile, and the page is not to blame for the wait.
+  if (now - last_probe_tick_ > 3 * kProbeEvery) probe_sent_ = now;
+  last_probe_tick_ = now;
   if (probe_out_) {
     if (answering_ && std::chrono::steady_clock::now() - probe_sent_ > unanswered_after_)
       SetAnswering(false);

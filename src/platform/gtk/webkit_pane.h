@@ -59,7 +59,7 @@ class WebKitPane : public BrowserPane {
                         const std::string& argument_json) override;
 
   // How long the page's process may leave the pane unanswered before it counts as not
-  // answering: 1.5 s unless a test changes it.
+  // answering: 4 s unless a test changes it.
   void SetUnansweredAfter(std::chrono::milliseconds after) { unanswered_after_ = after; }
   // What stands in the box of the comment form in view, for the closing, which must not
   // wait behind the gate: handed to `done` straight from the main loop within `deadline`
@@ -199,7 +199,9 @@ class WebKitPane : public BrowserPane {
   bool probe_out_ = false;
   unsigned probe_serial_ = 0;
   std::chrono::steady_clock::time_point probe_sent_;
-  std::chrono::milliseconds unanswered_after_{1500};
+  std::chrono::milliseconds unanswered_after_{4000};
+  static constexpr std::chrono::milliseconds kProbeEvery{500};
+  std::chrono::steady_clock::time_point last_probe_tick_{};
   bool answering_ = true;
 };
 
