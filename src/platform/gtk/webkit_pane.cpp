@@ -391,7 +391,7 @@ void WebKitPane::Abandon(const std::string& why) {
 
 void WebKitPane::AllowOwnScripts(const std::string& uri) {
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
-  const gboolean run = RunsOwnScripts(uri);
+  const gboolean run = local_pages_run_scripts_ || RunsOwnScripts(uri);
   if (webkit_settings_get_enable_javascript_markup(settings) != run)
     webkit_settings_set_enable_javascript_markup(settings, run);
 }

@@ -51,6 +51,9 @@ class WebKitPane : public BrowserPane {
   // How long a page may go unanswered before the pane gives it up, 20 s (as a fetch)
   // unless a test shortens it; a local file, which answers at once, gets as long to show.
   void SetLoadDeadline(std::chrono::milliseconds deadline) { load_deadline_ = deadline; }
+  // Local pages run no scripts of their own (RunsOwnScripts); the pane's own tests, whose
+  // pages are local files, let them.
+  void SetLocalPagesRunScripts(bool run) { local_pages_run_scripts_ = run; }
   void CallPageFunction(const std::string& page_url, const std::string& function,
                         const std::string& argument_json) override;
 
@@ -106,6 +109,7 @@ class WebKitPane : public BrowserPane {
   void DropDeferred();
 
   EventGate& gate_;
+  bool local_pages_run_scripts_ = false;
   WebKitWebView* view_;
   Gtk::Widget* widget_;
   // Events still queued at the gate when the pane goes away must not reach it.
