@@ -421,10 +421,9 @@ class ReaderPointer : public ReaderFixture {
     in >> x >> y;
     double wx = 0, wy = 0;
     pane.Widget().translate_coordinates(*view_, x, y, wx, wy);
-    ASSERT_EQ(RunToEnd({"xdotool", "mousemove", "--window", Xid(), std::to_string(static_cast<int>(wx)),
+    ASSERT_EQ(RunBeside({"xdotool", "mousemove", "--window", Xid(), std::to_string(static_cast<int>(wx)),
                         std::to_string(static_cast<int>(wy))},
-                       env_)
-                  .ExitCode(),
+                       env_),
               0);
   }
   std::vector<std::string> env_ = Environment({});
