@@ -18,7 +18,7 @@
     const now = isText(document.activeElement);
     if (now === told && !always) return;
     told = now;
-    page.send({kind: 'text-focus', editable: now});
+    page.send('Page.TextFocus', {editable: now});
   };
   document.addEventListener('focusin', () => tell(false), true);
   // The focus leaves before it arrives elsewhere: look once it has settled.

@@ -32,7 +32,7 @@
     return element;
   };
 
-  page.showThreadLines = (data, address) => {
+  page.on('List.ThreadLines', ({data}, address) => {
     if (location.href !== address) return -1;
     if (!document.getElementById('nobaru-threads-style')) {
       const style = make('style', {id: 'nobaru-threads-style'}, kStyle);
@@ -74,9 +74,9 @@
     button.addEventListener('click', () => {
       const byThread = document.documentElement.dataset.nobaruView !== 'threads';
       show(byThread);
-      page.send({kind: 'list-view', byThread});
+      page.send('List.View', {byThread});
     });
     show(data.byThread);
     return data.threads.length;
-  };
+  });
 })();

@@ -8,6 +8,7 @@
 
 #include "main_window/form_main_view.h"
 #include "reader/json.h"
+#include "reader/page_protocol.h"
 
 namespace nobaru::main_window {
 
@@ -60,17 +61,13 @@ FocusKind FormMainView::FocusedKind() {
 }
 
 void FormMainView::ViewPageMessage(platform::gtk::WebKitPane& pane, const std::string& json) {
-  const std::optional<reader::JsonValue> message = reader::ParseJson(json);
+  // The window reads only where the focus is; the rest is the form's (the reader's
+  // findings are big: not parsed twice).
+  if (json.find("\"Page.TextFocus\"") == std::string::npos) return;
+  const std::optional<reader::protocol::Incoming> message = reader::protocol::Parse(json);
   if (!message) return;
-  const reader::JsonValue* kind = message->Find("kind");
-  if (!kind) return;
-  if (const reader::JsonValue* editable = message->Find("editable");
-      editable && kind->AsString() == "text-focus")
-    page_text_focus_[&pane == wb2_.get() ? 1 : 0] = editable->AsBool();
-  // The list's switch, kept for the lists that follow.
-  if (const reader::JsonValue* by_thread = message->Find("byThread");
-      by_thread && kind->AsString() == "list-view" && &pane == wb1_.get())
-    gate_.Post([this, by = by_thread->AsBool()] { form_->ChooseListView(by); });
+  if (const auto* focus = std::get_if<reader::protocol::PageTextFocus>(&*message))
+    page_text_focus_[&pane == wb2_.get() ? 1 : 0] = focus->editable;
 }
 
 platform::gtk::WebKitPane* FormMainView::FocusedPane() {

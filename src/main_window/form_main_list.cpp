@@ -12,6 +12,7 @@
 #include "core/text_file.h"
 #include "core/trace.h"
 #include "main_window/form_main.h"
+#include "reader/page_protocol.h"
 #include "monitor/search_request.h"
 #include "reader/read_counts.h"
 #include "store/thread_store.h"
@@ -225,15 +226,17 @@ void FormMain::MarkThreadList(const std::string& url) {
   }
   const std::vector<board::UnreadMark> marks =
       board::UnreadMarks(hrefs, log, read_to, endpoints_.BoardBaseUrl, para0);
-  TryStep([&] { c_.WB1.MarkLinks(list, board::UnreadMarksJson(hrefs, marks)); });
+  // Only the list in view takes them (a jump inside it stays the list).
+  const std::string shown = c_.WB1.LocationURL();
+  if (PathOfFileUri(shown.substr(0, shown.find('#'))) != list) return;
+  TryStep([&] { reader::protocol::Send(c_.WB1, shown, reader::protocol::ListMarkLinks{hrefs, marks}); });
   // The answer since the last access has a line per comment: the pane shows one per thread.
   if (list_of_comments_)
     TryStep([&] {
-      c_.WB1.CallPageFunction(
-          url, "showThreadLines",
-          board::ThreadLinesJson(
-              board::GroupByThread(links, marks, endpoints_.BoardBaseUrl, para0),
-              list_by_thread_));
+      reader::protocol::Send(
+          c_.WB1, shown,
+          reader::protocol::ListThreadLines{board::ThreadLinesJson(
+              board::GroupByThread(links, marks, endpoints_.BoardBaseUrl, para0), list_by_thread_)});
     });
 }
 

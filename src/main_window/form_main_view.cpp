@@ -100,6 +100,8 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
                                   : std::make_unique<platform::gtk::WebKitSession>();
   wb1_ = std::make_unique<platform::gtk::WebKitPane>(gate_, web_session_->get());
   wb2_ = std::make_unique<platform::gtk::WebKitPane>(gate_, web_session_->get());
+  // A thread shows first where the reader left off, never at its top for a moment.
+  wb1_->HoldFirstFrame();
   wb1_->SetTraceName("WB1");
   wb2_->SetTraceName("WB2");
   Build();
@@ -195,12 +197,12 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   });
   wb2_->NavigateComplete2.connect([this](const std::string&) { form_->PaneArrived(); });
   wb1_->LoadWaiting.connect(sigc::mem_fun(*form_, &FormMain::WB1_LoadWaiting));
+  wb1_->Answering.connect(sigc::mem_fun(*form_, &FormMain::WB1_Answering));
+  wb2_->Answering.connect(sigc::mem_fun(*form_, &FormMain::WB2_Answering));
   wb1_->PageAbandoned.connect(sigc::mem_fun(*form_, &FormMain::WB1_PageAbandoned));
   wb2_->PageAbandoned.connect(sigc::mem_fun(*form_, &FormMain::WB2_PageAbandoned));
   wb2_->LoadWaiting.connect(sigc::mem_fun(*form_, &FormMain::WB2_LoadWaiting));
-  wb2_->FormTyped.connect(sigc::mem_fun(*form_, &FormMain::WB2_FormTyped));
   wb2_->PostEnded.connect(sigc::mem_fun(*form_, &FormMain::WB2_PostEnded));
-  wb2_->EmptyCommentRefused.connect(sigc::mem_fun(*form_, &FormMain::WB2_EmptyCommentRefused));
   // The reader layer: what the panes' own scripts say.
   wb1_->PageMessage.connect([this](const std::string& m) { form_->WB1_PageMessage(m); });
   wb2_->PageMessage.connect([this](const std::string& m) { form_->WB2_PageMessage(m); });
@@ -208,7 +210,7 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
     form_->ReaderScriptFailed(function, what);
   });
   wb2_->NavigateComplete2.connect(
-      [this](const std::string& url) { form_->ReaderSecondPaneArrived(url); });
+      [this](const std::string& url) { form_->WB2_NavigateComplete2(url); });
   wb1_->TitleChange.connect([this] { form_->WB1_TitleChange(); });
   BuildMessageBar();
   // Buttons and keys: one action table (form_main_actions_view.cpp).
@@ -605,7 +607,7 @@ bool FormMainView::OnCloseRequest() {
 }
 
 void FormMainView::CloseSequence(const std::optional<platform::gtk::FormText>& typed) {
-  if (typed) form_->WB2_FormTyped(typed->room, typed->thread, typed->text, false);
+  if (typed) form_->WB2_FormTyped(wb2_->LocationURL(), typed->room, typed->thread, typed->text, false);
   form_->Form_Unload();
   Timer1_->SetEnabled(false);
   timUpdate_->SetEnabled(false);

@@ -39,6 +39,25 @@ void FormMain::PaneArrived() {
   if (c_.textURL.Text() != waiting_text_) waiting_text_.clear();
 }
 
+void FormMain::WB1_Answering(bool answering) {
+  PaneAnswering(answering, "上の欄のページが応答しません。戻る・リスト・読込中止で止めて開き直せます");
+}
+
+void FormMain::WB2_Answering(bool answering) {
+  PaneAnswering(answering, "下の欄のページが応答しません。戻る・読込中止で止めて開き直せます");
+}
+
+void FormMain::PaneAnswering(bool answering, const std::string& text) {
+  if (!answering) {
+    unanswering_text_ = text;
+    c_.textURL.SetText(text);
+    return;
+  }
+  // Nothing untrue stays on the line.
+  if (c_.textURL.Text() == text) c_.textURL.SetText("");
+  if (unanswering_text_ == text) unanswering_text_.clear();
+}
+
 void FormMain::WB1_PageAbandoned(const std::string& url, const std::string& why) {
   waiting_text_.clear();
   const bool list = url.starts_with("file:") && url.ends_with("/wb1.htm");

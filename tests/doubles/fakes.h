@@ -118,10 +118,6 @@ class Pane : public platform::BrowserPane {
   }
   std::string LocationURL() const override { return index < 0 ? "" : history[index]; }
   std::string LocationName() const override { return title; }
-  void MarkLinks(const std::string& page_path, const std::string& marks_json) override {
-    marked.push_back({page_path, marks_json});
-  }
-  void KeepDrafts(const std::string& drafts_json) override { drafts = drafts_json; }
   bool IsLoading() const override { return loading; }
   void CallPageFunction(const std::string& page_url, const std::string& function,
                         const std::string& argument_json) override {
@@ -131,6 +127,13 @@ class Pane : public platform::BrowserPane {
     std::string page, function, argument;
   };
   std::vector<Call> calls;
+  // The calls of one page function, in order.
+  std::vector<Call> CallsOf(const std::string& function) const {
+    std::vector<Call> of;
+    for (const Call& c : calls)
+      if (c.function == function) of.push_back(c);
+    return of;
+  }
   // Held until the test hands them over with DeliverPageReads, as the event gate would.
   void ReadReceivedPage(std::function<void(const ReceivedPage&)> done) override {
     page_reads.push_back({LocationURL(), std::move(done)});
@@ -156,8 +159,6 @@ class Pane : public platform::BrowserPane {
   int refreshes = 0, stops = 0;
   bool fail_navigate = false, fail_refresh = false;
   std::string title;
-  std::vector<std::pair<std::string, std::string>> marked;  // (page path, marks) per call
-  std::string drafts = "[]";
   bool loading = false;
   std::string shown_html;  // the last page shown from memory
   std::map<std::string, std::string> received;  // the bytes of each page, as they came

@@ -37,10 +37,6 @@ std::string LoadFailureCause(const GError* error) {
   return "ページを読み込めませんでした。";
 }
 
-std::string PaneErrorPage(const std::string& uri, const GError* error) {
-  return PaneErrorPage(uri, LoadFailureCause(error));
-}
-
 std::string PaneErrorPage(const std::string& uri, const std::string& cause) {
   const std::string address = HtmlEscape(uri);
   return "<!DOCTYPE html>\n"
@@ -62,6 +58,16 @@ std::string PaneErrorPage(const std::string& uri, const std::string& cause) {
          address +
          "\">再読み込み</a></p>\n"
          "</body></html>\n";
+}
+
+std::string PaneErrorPage(const std::string& uri, const GError* error) {
+  return PaneErrorPage(uri, LoadFailureCause(error));
+}
+
+std::string PaneErrorPage(const std::string& uri, PaneTrouble trouble) {
+  return PaneErrorPage(uri, trouble == PaneTrouble::Unanswering
+                            ? "このページが応答しなくなったため、表示を止めました。"
+                            : "このページを表示していたプロセスが終了しました（メモリ不足など）。");
 }
 
 }  // namespace nobaru::platform::gtk

@@ -16,4 +16,11 @@ std::string PaneErrorPage(const std::string& uri, const std::string& cause);
 // The cause of a failed load, in plain Japanese words.
 std::string LoadFailureCause(const GError* error);
 
+// What went wrong with the process that showed a page, for the same page.
+enum class PaneTrouble {
+  Unanswering,  // it stopped answering, and was ended
+  Ended,        // it ended by itself (a crash, too much memory)
+};
+std::string PaneErrorPage(const std::string& uri, PaneTrouble trouble);
+
 }  // namespace nobaru::platform::gtk

@@ -44,9 +44,10 @@ class WebKitPane : public BrowserPane {
   void Stop() override;
   std::string LocationURL() const override;
   std::string LocationName() const override;
-  void MarkLinks(const std::string& page_path, const std::string& marks_json) override;
-  void KeepDrafts(const std::string& drafts_json) override { drafts_json_ = drafts_json; }
   bool IsLoading() const override;
+  // Each page is shown only once the reader's script has placed it (or after a moment):
+  // for the pane that shows threads.
+  void HoldFirstFrame();
 
   // How long a page may go unanswered before the pane gives it up, 20 s (as a fetch)
   // unless a test shortens it; a local file, which answers at once, gets as long to show.
@@ -57,13 +58,16 @@ class WebKitPane : public BrowserPane {
   void CallPageFunction(const std::string& page_url, const std::string& function,
                         const std::string& argument_json) override;
 
+  // How long the page's process may leave the pane unanswered before it counts as not
+  // answering: 4 s unless a test changes it.
+  void SetUnansweredAfter(std::chrono::milliseconds after) { unanswered_after_ = after; }
   // What stands in the box of the comment form in view, for the closing, which must not
   // wait behind the gate: handed to `done` straight from the main loop within `deadline`
   // (nothing when the page has no form or does not answer in time), never once the pane
   // has gone.
   void ReadCommentForm(std::chrono::milliseconds deadline,
                        std::function<void(const std::optional<FormText>&)> done) {
-    platform::gtk::ReadCommentForm(view_, calls_, deadline, std::move(done));
+    platform::gtk::ReadCommentForm(view_, kScriptWorld, calls_, deadline, std::move(done));
   }
 
   // The script world the pane's own scripts run in.
@@ -168,9 +172,6 @@ class WebKitPane : public BrowserPane {
   bool posting_ = false;
   std::string navigating_to_;
   unsigned loads_begun_ = 0;
-  // Texts typed into comment forms, put back into a form shown with an empty box.
-  std::string drafts_json_ = "[]";
-  unsigned long form_watch_ = 0;
   // A load that goes on says so after a moment, and one left unanswered is given up.
   void WatchLoad();
   void UnwatchLoad();
@@ -183,6 +184,25 @@ class WebKitPane : public BrowserPane {
   bool error_page_in_view_ = false;
   // Cancelled when the pane goes: a read of a page's bytes then ends without reaching it.
   GCancellable* reads_;
+
+  // Whether the page's process answers: a small call goes to it every moment, and one left
+  // unanswered too long says it does not.
+  friend struct Probes;
+  void Probe();
+  void ForgetProbe();
+  void SetAnswering(bool answering);
+  // Ends a process that does not answer, before a navigation; false when it answers.
+  bool Recover();
+  void ShowTrouble(const std::string& uri, int trouble);
+  sigc::connection probe_timer_;
+  GCancellable* probes_;
+  bool probe_out_ = false;
+  unsigned probe_serial_ = 0;
+  std::chrono::steady_clock::time_point probe_sent_;
+  std::chrono::milliseconds unanswered_after_{4000};
+  static constexpr std::chrono::milliseconds kProbeEvery{500};
+  std::chrono::steady_clock::time_point last_probe_tick_{};
+  bool answering_ = true;
 };
 
 }  // namespace nobaru::platform::gtk

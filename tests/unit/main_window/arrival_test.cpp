@@ -418,24 +418,25 @@ TEST_F(Arrival, TheListIsMarkedFromTheReadLogEachTimeItIsShown) {
                              "<a href=\"http://board.test/pelo/034567_1.html\">秋</a>"});
   const std::string list_bytes = ReadFileBytes(list_file);
   const std::string list = "file://" + list_file;
-  const auto marks = [&] { return WB1.marked.empty() ? "" : WB1.marked.back().second; };
+  const auto marked = [&] { return WB1.CallsOf("List.MarkLinks"); };
+  const auto marks = [&] { return marked().empty() ? "" : marked().back().argument; };
 
   Arrive(list);
-  ASSERT_EQ(WB1.marked.size(), 1u);
-  EXPECT_EQ(WB1.marked[0].first, list_file);
-  EXPECT_EQ(marks(), R"([["http://board.test/kunedo/012345_12.html","新","new"],)"
-                     R"(["http://board.test/kunedo/023456_3.html","新","new"]])");
+  ASSERT_EQ(marked().size(), 1u);
+  EXPECT_EQ(marked()[0].page, list);
+  EXPECT_EQ(marks(), R"({"marks":[["http://board.test/kunedo/012345_12.html","新","new"],)"
+                     R"(["http://board.test/kunedo/023456_3.html","新","new"]]})");
 
   Arrive(kThread);  // records 012345 with 12 comments
-  EXPECT_EQ(WB1.marked.size(), 1u) << "a thread page is never marked";
+  EXPECT_EQ(marked().size(), 1u) << "a thread page is never marked";
   WriteTextLines(Folder() + "log/kunedo.log", [&] {
     auto lines = Log();
     lines[1] = "023456,1";
     return lines;
   }());
   Arrive(list);
-  EXPECT_EQ(marks(), R"([["http://board.test/kunedo/012345_12.html","","seen"],)"
-                     R"(["http://board.test/kunedo/023456_3.html","+2","more"]])");
+  EXPECT_EQ(marks(), R"({"marks":[["http://board.test/kunedo/012345_12.html","","seen"],)"
+                     R"(["http://board.test/kunedo/023456_3.html","+2","more"]]})");
   EXPECT_EQ(ReadFileBytes(list_file), list_bytes);
 
   // A thread read to 125 comments: the log keeps "12", the thread store the full count, and
@@ -444,14 +445,14 @@ TEST_F(Arrival, TheListIsMarkedFromTheReadLogEachTimeItIsShown) {
   WriteTextLines(list_file, {"<html><a href=\"http://board.test/kunedo/045678_145.html\">冬</a>"
                              "<a href=\"http://board.test/kunedo/045678_125.html\">冬</a>"});
   Arrive(list);
-  EXPECT_EQ(marks(), R"([["http://board.test/kunedo/045678_145.html","+20","more"],)"
-                     R"(["http://board.test/kunedo/045678_125.html","","seen"]])");
+  EXPECT_EQ(marks(), R"({"marks":[["http://board.test/kunedo/045678_145.html","+20","more"],)"
+                     R"(["http://board.test/kunedo/045678_125.html","","seen"]]})");
 
   // A log that cannot be read: the list shows unmarked, and the user is told why.
   std::filesystem::remove(Folder() + "log/kunedo.log");
   std::filesystem::create_directory(Folder() + "log/kunedo.log");
   Arrive(list);
-  EXPECT_EQ(WB1.marked.size(), 3u);
+  EXPECT_EQ(marked().size(), 3u);
   EXPECT_EQ(textURL.text, "既読記録を読めず、新着の印を付けられませんでした");
 }
 

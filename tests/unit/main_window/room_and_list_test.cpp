@@ -92,11 +92,11 @@ TEST_F(Rooms, ListSinceLastAccess) {
   EXPECT_EQ(progress.back(), "表示したいスレッドをクリックしてください。");
   ASSERT_FALSE(WB1.calls.empty());
   EXPECT_EQ(WB1.calls.back().page, list);
-  EXPECT_EQ(WB1.calls.back().function, "showThreadLines");
+  EXPECT_EQ(WB1.calls.back().function, "List.ThreadLines");
   EXPECT_EQ(WB1.calls.back().argument,
-            R"({"byThread":true,"entries":1,"threads":[{"href":"http://board.test/tabeno/)"
+            R"({"data":{"byThread":true,"entries":1,"threads":[{"href":"http://board.test/tabeno/)"
             R"(000123_4.html","title":"春の話","entries":1,"count":4,"newest":"","mark":"新",)"
-            R"("state":"new"}]})");
+            R"("state":"new"}]}})");
   // The switch to the board's own lines holds for the lists that follow.
   form->ChooseListView(false);
   form->WB1_NavigateComplete2(list);
@@ -119,7 +119,7 @@ TEST_F(Rooms, ListOfTheRoomPageWhenUnticked) {
   WB1.Navigate("file://" + Folder() + "wb1.htm");
   form->WB1_NavigateComplete2("file://" + Folder() + "wb1.htm");
   EXPECT_EQ(textURL.text, "表示したいスレッドをクリックしてください。");
-  for (const auto& call : WB1.calls) EXPECT_NE(call.function, "showThreadLines");
+  for (const auto& call : WB1.calls) EXPECT_NE(call.function, "List.ThreadLines");
 }
 
 // A list that could not be renewed stays as it was, and the status line says why and
@@ -175,8 +175,8 @@ TEST_F(Rooms, AListThatCannotBeSavedIsShownFromMemoryAndSaidOnce) {
   // Its links get their marks like a list read from the file.
   WB1.Navigate("file://" + Folder() + "wb1.htm");
   form->WB1_NavigateComplete2("file://" + Folder() + "wb1.htm");
-  ASSERT_FALSE(WB1.marked.empty());
-  EXPECT_NE(WB1.marked.back().second.find("012345_3.html"), std::string::npos);
+  ASSERT_FALSE(WB1.CallsOf("List.MarkLinks").empty());
+  EXPECT_NE(WB1.CallsOf("List.MarkLinks").back().argument.find("012345_3.html"), std::string::npos);
 
   fetch.pages["http://board.test/kunedo/"] = BoardPage("<p>次の一覧</p>");
   form->cmdList_Click();
