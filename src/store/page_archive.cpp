@@ -1,5 +1,6 @@
 #include "store/page_archive.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -14,6 +15,9 @@
 namespace nobaru::store {
 
 namespace {
+
+// Comments indexed in one transaction at most (a few milliseconds of the writer's lock).
+constexpr std::size_t kCommentsPerChange = 200;
 
 std::string SaveProblem(const std::string& cause) {
   return "ページを保存できませんでした（" + cause + "）。読むことはこのまま続けられます。";
@@ -187,7 +191,6 @@ void PageArchive::IndexComments(const board::ThreadKey& key, std::vector<FoundCo
     }
     try {
       const std::int64_t seen = MomentKeyOf(seen_at);
-      Transaction t(*db);
       // A comment changes in the index only when its text (or name or date) changed.
       Statement upsert = db->Prepare(
           "INSERT INTO saved_comments(room, number, comment, name, posted, moment, body) "
@@ -196,15 +199,22 @@ void PageArchive::IndexComments(const board::ThreadKey& key, std::vector<FoundCo
           "moment = CASE WHEN excluded.posted = '' THEN moment ELSE excluded.moment END "
           "WHERE body IS NOT excluded.body OR name IS NOT excluded.name "
           "OR posted IS NOT excluded.posted");
-      for (const FoundComment& c : comments) {
-        if (c.no <= 0) continue;
-        const board::CommentLabel label = board::ParseCommentLabel(c.label, c.text);
-        upsert.Bind(1, key.room).Bind(2, key.number).Bind(3, c.no).Bind(4, label.name);
-        upsert.Bind(5, label.posted).Bind(6, label.moment ? label.moment : seen).Bind(7, c.text);
-        upsert.Run();
-        upsert.Reset();
+      // In parts: the store's one writer at a time is never held long from the window's
+      // own changes (each comment stands on its own in the index).
+      for (std::size_t begin = 0; begin < comments.size(); begin += kCommentsPerChange) {
+        Transaction t(*db);
+        const std::size_t end = std::min(comments.size(), begin + kCommentsPerChange);
+        for (std::size_t i = begin; i < end; ++i) {
+          const FoundComment& c = comments[i];
+          if (c.no <= 0) continue;
+          const board::CommentLabel label = board::ParseCommentLabel(c.label, c.text);
+          upsert.Bind(1, key.room).Bind(2, key.number).Bind(3, c.no).Bind(4, label.name);
+          upsert.Bind(5, label.posted).Bind(6, label.moment ? label.moment : seen).Bind(7, c.text);
+          upsert.Run();
+          upsert.Reset();
+        }
+        t.Commit();
       }
-      t.Commit();
       failing_ = false;
     } catch (const SqliteFailure& e) {
       Say(SaveProblem(CauseOf(e)));
