@@ -139,6 +139,7 @@ void FormMain::ReaderComments(const reader::JsonValue& message, const std::strin
   if (const reader::JsonValue* fragment = message.Find("fragment"))
     visit.fragment = fragment->AsBool();
   reader_.comments_json = message_json;
+  IndexShownComments(found->comments);
 
   const std::vector<int> own = OwnCommentsOf(reader_.url);
   const reader::ThreadDecisions decisions =

@@ -23,7 +23,10 @@ TEST(Actions, EveryButtonRunsExactlyOneActionAndEveryKeyOneCommand) {
   }
   for (const ButtonSpec& b : kButtons) EXPECT_TRUE(buttons.count(b.name)) << b.name;
   for (const Room& room : RoomTable) EXPECT_TRUE(buttons.count(room.RoomButton)) << room.RoomKey;
-  EXPECT_EQ(buttons.size(), std::size(kButtons) + kRoomCount) << "an action names no real button";
+  // The bar over a saved copy has its own button, outside the layout.
+  EXPECT_TRUE(buttons.count("cmdRetrySaved"));
+  EXPECT_EQ(buttons.size(), std::size(kButtons) + kRoomCount + 1)
+      << "an action names no real button";
 }
 
 TEST(Actions, HabitualKeysReachTheirCommands) {
@@ -80,7 +83,9 @@ TEST(FocusOrder, HoldsEveryControlOnceInReadingOrderAndGoesRound) {
   EXPECT_EQ(NextInFocusOrder("commandSearch", true), "commandStop");
   EXPECT_EQ(NextInFocusOrder("WB1", true), "commandCT");
   EXPECT_EQ(NextInFocusOrder("WB2", true), "Command1");
-  EXPECT_EQ(NextInFocusOrder("WB1", false), "commandEnd");
+  // The saved copy's bar stands over the main pane (skipped while hidden).
+  EXPECT_EQ(NextInFocusOrder("WB1", false), "cmdRetrySaved");
+  EXPECT_EQ(NextInFocusOrder("cmdRetrySaved", false), "commandEnd");
   // Round the ends, and in from nowhere.
   EXPECT_EQ(NextInFocusOrder("Command2", true), "commandBack");
   EXPECT_EQ(NextInFocusOrder("commandBack", false), "Command2");
