@@ -83,7 +83,11 @@ void FormMain::KeepLamp(std::size_t row, bool lit) {
 
 void FormMain::timWatch_Timer() {
   poller_.SetFolder(Path_Name);
-  poller_.WatchTick(SteadyMs(), static_cast<std::int64_t>(LocalMoment(s_.clock.Now())));
+  // The room the lamps examine next is asked by their search within the minute, if their
+  // cycle runs at all.
+  const int lamp_next =
+      update != 0 && c_.timUpdate.Enabled() ? monitor::PlanTick(update_counter).room_row : -1;
+  poller_.WatchTick(SteadyMs(), static_cast<std::int64_t>(LocalMoment(s_.clock.Now())), lamp_next);
 }
 
 void FormMain::WatchedChanged() {

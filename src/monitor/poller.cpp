@@ -15,6 +15,7 @@ Poller::~Poller() { Stop(); }
 
 void Poller::Stop() {
   lamp_fetch_.reset();
+  live_.fetch.reset();
   for (auto& [room, check] : rooms_) check.fetch.reset();
   thread_fetches_.clear();
 }
@@ -39,15 +40,18 @@ void Poller::ExamineRoom(int room_row, const std::string& url, const DateTime& n
   }
   const auto row = static_cast<std::size_t>(room_row);
   const unsigned visits = visits_[row];
+  // The search is a request of the room's too, answered or not: its list waits a minute.
+  std::int64_t& room_due = next_room_ms_[std::string(RoomTable[row].RoomKey)];
+  room_due = std::max(room_due, now_ms + room_interval_ms_);
   try {
     lamp_fetch_ = fetch_.OpenURLAsync(
-        url, [this, row, slots, visits, now, now_ms](const platform::FetchResult& answer) {
-          LampAnswer(row, slots, visits, now, now_ms, answer);
+        url, [this, row, slots, visits, now](const platform::FetchResult& answer) {
+          LampAnswer(row, slots, visits, now, answer);
         });
   } catch (const Failure& e) {
     platform::FetchResult failed;
     failed.failure = e.what();
-    LampAnswer(row, slots, visits, now, now_ms, failed);
+    LampAnswer(row, slots, visits, now, failed);
   }
 }
 
@@ -71,7 +75,7 @@ bool Poller::OnlyOwnNews(std::size_t row, const std::string& page, const std::st
 }
 
 void Poller::LampAnswer(std::size_t row, UpdateSlots slots, unsigned visits, const DateTime& when,
-                        std::int64_t now_ms, const platform::FetchResult& answer) {
+                        const platform::FetchResult& answer) {
   lamp_fetch_.reset();
   const Room& room = RoomTable[row];
   const auto slot = static_cast<std::size_t>(room.MonitorSlot);
@@ -97,10 +101,8 @@ void Poller::LampAnswer(std::size_t row, UpdateSlots slots, unsigned visits, con
   // The answer names today's posts with their threads' counts: a room with watched
   // threads has been asked for this minute.
   const std::string key(room.RoomKey);
-  if (checked && store_ && store_->Usable() && store_->WatchedRooms().contains(key)) {
-    next_room_ms_[key] = std::max(next_room_ms_[key], now_ms + room_interval_ms_);
+  if (checked && store_ && store_->Usable() && store_->WatchedRooms().contains(key))
     CountsSeen(key, answer.body, LocalMoment(when));
-  }
 }
 
 void Poller::SaveUpdateLog(const UpdateSlots& slots) {
@@ -115,12 +117,14 @@ void Poller::SaveUpdateLog(const UpdateSlots& slots) {
 
 // The watched threads.
 
-void Poller::WatchTick(std::int64_t now_ms, std::int64_t now_s) {
+void Poller::WatchTick(std::int64_t now_ms, std::int64_t now_s, int lamp_next_row) {
   now_ms_ = now_ms;
   if (!store_ || !store_->Usable()) return;
   for (const std::string& room : store_->WatchedRooms()) {
     RoomCheck& check = rooms_[room];
     if (check.fetch) continue;  // still out: the board is slow, and is not asked twice
+    if (lamp_next_row >= 0 && RoomTable[static_cast<std::size_t>(lamp_next_row)].RoomKey == room)
+      continue;
     if (const auto due = next_room_ms_.find(room); due != next_room_ms_.end() && now_ms < due->second)
       continue;
     next_room_ms_[room] = now_ms + room_interval_ms_;
@@ -202,6 +206,94 @@ void Poller::ThreadAnswer(const board::ThreadKey& key, std::int64_t now_s,
   const std::vector<int> added = store_->RecordReplies(key, found, std::max(last, record->board_count));
   if (reports_.watched_changed) reports_.watched_changed();
   if (!added.empty() && reports_.replies) reports_.replies(key, record->title, added);
+}
+
+// The thread in view.
+
+std::int64_t LiveIntervalMs(std::int64_t quiet_ms) {
+  if (quiet_ms >= kLiveStopMs) return 0;
+  if (quiet_ms <= kLiveBusyMs) return kLiveFastMs;
+  if (quiet_ms >= kLiveSlowFromMs) return kLiveSlowMs;
+  return kLiveFastMs +
+         (quiet_ms - kLiveBusyMs) * (kLiveSlowMs - kLiveFastMs) / (kLiveSlowFromMs - kLiveBusyMs);
+}
+
+void Poller::LiveOpen(const board::ThreadKey& key, std::string url, int count,
+                      std::int64_t now_ms, std::int64_t last_news_ms) {
+  if (live_.key != key) {
+    LiveClose();
+    live_.key = key;
+    live_.failing = false;
+  }
+  // The page in view came from the board just now: it stands for an answer.
+  live_.url = std::move(url);
+  live_.count = count;
+  live_.last_news_ms = std::min(last_news_ms, now_ms);
+  const std::int64_t wait = LiveIntervalMs(now_ms - live_.last_news_ms);
+  live_.next_ms = wait ? now_ms + wait : -1;
+}
+
+void Poller::LiveClose() {
+  live_.fetch.reset();
+  live_.key.reset();
+  live_.validators = {};
+}
+
+void Poller::SetLivePaused(const board::ThreadKey& key, bool paused) {
+  if (paused) live_paused_.insert(key);
+  else live_paused_.erase(key);
+  if (live_.key == key && paused) live_.fetch.reset();
+  // Resuming asks at the next tick.
+  if (live_.key == key && !paused) live_.next_ms = 0;
+}
+
+std::optional<board::ThreadKey> Poller::LiveThread() const {
+  if (!live_.key || live_.next_ms < 0) return std::nullopt;
+  return live_.key;
+}
+
+void Poller::LiveTick(std::int64_t now_ms) {
+  if (!live_.key || !live_shown_ || live_.fetch || live_paused_.contains(*live_.key)) return;
+  if (live_.next_ms < 0 || now_ms < live_.next_ms) return;
+  try {
+    live_.fetch = fetch_.OpenURLConditional(
+        live_.url, live_.validators,
+        [this, now_ms](const platform::FetchResult& answer) { LiveAnswer(now_ms, answer); });
+  } catch (const Failure& e) {
+    platform::FetchResult failed;
+    failed.failure = e.what();
+    LiveAnswer(now_ms, failed);
+  }
+}
+
+void Poller::LiveAnswer(std::int64_t asked_ms, const platform::FetchResult& answer) {
+  auto handle = std::move(live_.fetch);
+  if (!live_.key) return;
+  const board::ThreadKey key = *live_.key;
+  if (!answer.ok) {
+    if (!live_.failing)
+      Say("スレッドの自動更新：ボードから読めませんでした。" +
+          std::to_string(kLiveSlowMs / 1000) + " 秒後にもう一度確かめます");
+    live_.failing = true;
+    live_.next_ms = asked_ms + kLiveSlowMs;
+    if (reports_.live_checked) reports_.live_checked(key);
+    return;
+  }
+  if (live_.failing) Say("スレッドの自動更新：ボードからまた読めるようになりました");
+  live_.failing = false;
+  live_.validators = answer.validators;
+  int last = 0;
+  if (!answer.not_modified)
+    for (const PageComment& c : PageComments(answer.body)) last = std::max(last, c.no);
+  const bool grew = last > live_.count;
+  if (grew) {
+    live_.count = last;
+    live_.last_news_ms = asked_ms;
+  }
+  const std::int64_t wait = LiveIntervalMs(asked_ms - live_.last_news_ms);
+  live_.next_ms = wait ? asked_ms + wait : -1;
+  if (reports_.live_checked) reports_.live_checked(key);
+  if (grew && reports_.live_grew) reports_.live_grew(key, answer.body, last);
 }
 
 }  // namespace nobaru::monitor

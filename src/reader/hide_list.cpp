@@ -39,6 +39,23 @@ bool Take(std::vector<std::string>& entries, std::string_view raw) {
 
 bool IsBlank(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000 || c == 0xA0; }
 bool IsDigit(char32_t c) { return (c >= U'0' && c <= U'9') || (c >= U'０' && c <= U'９'); }
+bool IsColon(char32_t c) { return c == U':' || c == U'：'; }
+
+// Where a field's name and its colon end ("名前：", "投稿日 :"), or 0 when none starts at
+// `at`; with `name_only`, only the fields that hold the poster's name.
+std::size_t FieldEnd(const std::u32string& text, std::size_t at, bool name_only = false) {
+  static const std::u32string kFields[] = {U"名前", U"お名前", U"投稿者", U"Name", U"NAME",
+                                           U"name", U"投稿日", U"日時", U"日付", U"Date", U"date"};
+  constexpr std::size_t kNameFields = 6;
+  for (std::size_t k = 0; k < (name_only ? kNameFields : std::size(kFields)); ++k) {
+    const std::u32string& f = kFields[k];
+    if (text.compare(at, f.size(), f) != 0) continue;
+    std::size_t i = at + f.size();
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    if (i < text.size() && IsColon(text[i])) return i + 1;
+  }
+  return 0;
+}
 
 std::string KindWord(HideKind kind) { return kind == HideKind::Word ? "語" : "名前"; }
 
@@ -64,22 +81,45 @@ std::vector<std::string> HideListLines(const HideList& list) {
 }
 
 std::string PosterName(std::string_view label) {
-  const std::size_t mark = label.find(kLabelMark);
-  if (mark == std::string_view::npos) return "";
-  const std::u32string rest = Utf8ToU32(label.substr(mark + kLabelMark.size()));
-  std::size_t i = 0;
-  if (i < rest.size() && IsBlank(rest[i])) ++i;
+  std::u32string rest = Utf8ToU32(label);
+  const std::u32string mark = Utf8ToU32(kLabelMark);
+  std::size_t i = rest.find(mark);
+  const bool marked = i != std::u32string::npos;
+  i = marked ? i + mark.size() : 0;
+  const auto skip_blanks = [&](std::size_t at) {
+    while (at < rest.size() && IsBlank(rest[at])) ++at;
+    return at;
+  };
+  i = skip_blanks(i);
   const std::size_t digits = i;
   while (i < rest.size() && IsDigit(rest[i])) ++i;
   if (i == digits) return "";
-  while (i < rest.size() && IsBlank(rest[i])) ++i;
+  i = skip_blanks(i);
+  // Boards part a label with ideographic spaces, or with colons ("12 ：太郎 ：日時"), or
+  // name their fields ("名前：太郎 投稿日：…").
+  bool colons = i < rest.size() && IsColon(rest[i]);
+  if (colons) i = skip_blanks(i + 1);
+  else if (const std::size_t field = FieldEnd(rest, i, true); field != 0) {
+    colons = true;
+    i = skip_blanks(field);
+  }
+  // Without the board's mark only a colon-parted label says where its name is.
+  if (!marked && !colons) return "";
   const std::size_t from = i;
-  // The board parts its label with ideographic spaces; a name may hold an ASCII one.
-  const std::size_t wide = rest.find(U'\u3000', from);
+  const bool wide = rest.find(U'\u3000', from) != std::u32string::npos;
   std::size_t to = from;
-  if (wide != std::u32string::npos) to = wide;
-  else
-    while (to < rest.size() && !IsBlank(rest[to])) ++to;
+  for (; to < rest.size(); ++to) {
+    const char32_t c = rest[to];
+    if (c == U'\u3000' || (colons && IsColon(c))) break;
+    if (!IsBlank(c)) continue;
+    if (!wide && !colons) break;
+    if (wide) continue;  // a name may hold an ASCII blank
+    // Between colons a blank ends the name only before the next part: a colon, a date, a
+    // field.
+    const std::size_t next = skip_blanks(to);
+    if (next == rest.size() || IsColon(rest[next]) || IsDigit(rest[next]) || FieldEnd(rest, next))
+      break;
+  }
   return TrimBlanks(U32ToUtf8(rest.substr(from, to - from)));
 }
 

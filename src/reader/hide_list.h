@@ -32,9 +32,11 @@ HideList HideListFromLines(const std::vector<std::string>& lines);
 // The lines to write: the notes, then "word:" and "name:" lines in list order.
 std::vector<std::string> HideListLines(const HideList& list);
 
-// The poster's name in a comment's label: after "投稿番号", one blank or none and the
-// number, the blanks that follow are skipped; the name runs to the next ideographic space
-// when the label has one after it, else to the next blank. Empty when there is none.
+// The poster's name in a comment's label: after "投稿番号" (or, in a label parted by
+// colons, at its start) and the number, past a colon or a name field ("名前：") if one
+// follows. The name runs to the next ideographic space when the label has one after it;
+// in a label parted by colons to the next colon, or to a blank before a date or another
+// field; else to the next blank. Empty when there is none.
 std::string PosterName(std::string_view label);
 
 // Why a comment is hidden ("非表示（NG語: …）", "非表示（NG名: …）"), or nothing. Words are

@@ -115,6 +115,7 @@ TEST_F(Watch, ARepliesNoticeSaysHowManyAndOpensTheThreadAtTheFirst) {
     thread_page += "<p>投稿番号 " + std::to_string(n) + "</p><blockquote>" + texts[n - 1] +
                    "</blockquote>";
   fetch.pages["http://board.test/pelo/012345_8.html"] = thread_page;
+  form->update_counter = 3;  // the lamps' next tick is an idle one: pelo's list is asked
   WatchTick();
   ASSERT_EQ(desktop_notice.threads.size(), 1u);
   EXPECT_EQ(desktop_notice.threads[0].first, "pelo/012345#6");
@@ -141,6 +142,33 @@ TEST_F(Watch, ARepliesNoticeSaysHowManyAndOpensTheThreadAtTheFirst) {
   ASSERT_FALSE(WB1.calls.empty());
   EXPECT_NE(WB1.calls.back().argument.find("\"openAt\":6"), std::string::npos)
       << WB1.calls.back().argument;
+}
+
+TEST_F(Watch, ARoomWhoseLampSearchComesNextIsNotAskedForItsListAsWell) {
+  form->WatchLink("http://board.test/pelo/012345_7.html", true);
+  fetch.pages["http://board.test/pelo/"] = "<a href=\"../pelo/012345_8.html\">天気の話</a>";
+  form->update_counter = 0;  // pelo's search is the lamps' next request
+  WatchTick();
+  EXPECT_TRUE(fetch.requests.empty()) << fetch.requests[0];
+
+  // The search asks the room; its answer's counts stand for the list for a minute.
+  ExaminePelo({"●[012345-9]"});
+  EXPECT_EQ(Store().Find(kKey)->board_count, 9);
+  fetch.requests.clear();
+  steady_ms += 45000;
+  WatchTick();
+  EXPECT_TRUE(fetch.requests.empty()) << fetch.requests[0];
+  steady_ms += 15000;
+  WatchTick();
+  EXPECT_EQ(fetch.requests, std::vector<std::string>{"http://board.test/pelo/"});
+
+  // With the lamps' cycle stopped no search stands for the list: the room is asked.
+  timUpdate.SetEnabled(false);
+  form->update_counter = 0;
+  fetch.requests.clear();
+  steady_ms += 60000;
+  WatchTick();
+  EXPECT_EQ(fetch.requests, std::vector<std::string>{"http://board.test/pelo/"});
 }
 
 TEST_F(Watch, NextUnreadOpensTheThreadThatGrewLast) {

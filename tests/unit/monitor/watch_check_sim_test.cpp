@@ -126,6 +126,17 @@ class SimBoard : public platform::HttpFetch {
   platform::FetchResult Answer(const std::string& url, const platform::PageValidators& known) {
     platform::FetchResult result;
     const std::string path = url.substr(std::string(kBase).size());
+    if (path.starts_with("program/search_exec.php3?")) {
+      // Each thread's last comment, as the search lists today's posts.
+      const std::string room = path.substr(path.find("room=") + 5, path.find('&') - path.find("room=") - 5);
+      result.ok = true;
+      for (const auto& [key, t] : threads)
+        if (key.room == room)
+          result.body += "<p>●[" + key.number + "-" + std::to_string(t.comments.size()) +
+                         "] <a href=\"../" + room + "/" + key.number + "_" +
+                         std::to_string(t.comments.size()) + ".html\">" + t.title + "</a></p>\n";
+      return result;
+    }
     if (path.ends_with("/")) {
       const std::string room = path.substr(0, path.size() - 1);
       const std::string page = RoomPage(room);
@@ -227,6 +238,8 @@ TEST_F(WatchCheckSimulation, ARandomRunOfAThousandEventsMissesNothingAndInventsN
   for (const ThreadKey& key : watched) read[key] = static_cast<int>(board.threads[key].comments.size());
 
   int events = 0, replies_posted = 0, failures = 0, pauses = 0;
+  std::int16_t lamp_counter = 0;
+  std::string deferred;
   std::int64_t now_s = 1'800'000'000;
   for (int minute = 0; events < 1200 || minute < 300; ++minute) {
     // The board's state for this minute.
@@ -272,21 +285,40 @@ TEST_F(WatchCheckSimulation, ARandomRunOfAThousandEventsMissesNothingAndInventsN
       ++board.version;
     }
 
-    // Four ticks a minute, each answer handed over as the board gives it.
+    // Four watch ticks a minute and the lamps' tick half-way through it (the two timers
+    // keep no step with each other), each answer handed over as the board gives it.
     if (board.mode == SimBoard::Mode::Ok) board.Release();
+    int lamp_next = PlanTick(lamp_counter).room_row;
     for (int quarter = 0; quarter < 4; ++quarter) {
       board.now_ms = minute * 60000LL + quarter * 15000LL;
-      poller.WatchTick(board.now_ms, now_s + quarter * 15);
+      if (quarter == 2) {
+        const TickPlan lamp = PlanTick(lamp_counter);
+        lamp_counter = lamp.next_counter;
+        lamp_next = PlanTick(lamp_counter).room_row;
+        if (lamp.room_row >= 0 && !poller.LampAnswerOut())
+          poller.ExamineRoom(
+              lamp.room_row,
+              std::string(kBase) + "program/search_exec.php3?room=" +
+                  std::string(RoomTable[static_cast<std::size_t>(lamp.room_row)].RoomKey) +
+                  "&days=1",
+              LocalDateTime(static_cast<std::time_t>(now_s + 30)), board.now_ms);
+        board.Deliver();
+      }
+      poller.WatchTick(board.now_ms, now_s + quarter * 15, lamp_next);
       board.Deliver();
       // A thread page asked for after a room's answer is answered in the same moment.
-      poller.WatchTick(board.now_ms, now_s + quarter * 15);
+      poller.WatchTick(board.now_ms, now_s + quarter * 15, lamp_next);
       board.Deliver();
     }
     now_s += 60;
 
     if (board.mode != SimBoard::Mode::Ok) continue;
-    // The board answered this minute: every count is exact, every reply told.
+    // The board answered this minute: every count is exact, every reply told; in the room
+    // whose lamp search comes next, that search tells them, at the top of the next minute.
+    deferred.clear();
+    if (lamp_next >= 0) deferred = RoomTable[static_cast<std::size_t>(lamp_next)].RoomKey;
     for (const ThreadKey& key : watched) {
+      if (key.room == deferred) continue;
       SCOPED_TRACE("minute " + std::to_string(minute) + " " + key.Text());
       const auto record = store.Find(key);
       ASSERT_TRUE(record);
@@ -309,13 +341,22 @@ TEST_F(WatchCheckSimulation, ARandomRunOfAThousandEventsMissesNothingAndInventsN
       }
   }
 
-  // What the board was asked: only rooms with watched threads, at most once a minute each,
-  // and thread pages only of watched threads that hold the reader's comments.
+  // What the board was asked: only rooms with watched threads, at most once a minute each
+  // (the lamps' search of a watched room counted), and thread pages only of watched
+  // threads that hold the reader's comments.
   std::map<std::string, std::int64_t> last_room_ask;
   std::set<std::string> watched_rooms = {"pelo", "kunedo", "rimaso"};
+  int searches = 0;
   for (const SimBoard::Asked& asked : board.requests) {
     const std::string path = asked.url.substr(std::string(kBase).size());
-    if (path.ends_with("/")) {
+    if (path.starts_with("program/")) {
+      ++searches;
+      const std::string room = path.substr(path.find("room=") + 5, path.find('&') - path.find("room=") - 5);
+      if (!watched_rooms.contains(room)) continue;
+      if (const auto last = last_room_ask.find(room); last != last_room_ask.end())
+        EXPECT_GE(asked.at_ms - last->second, Poller::kRoomIntervalMs) << asked.url;
+      last_room_ask[room] = asked.at_ms;
+    } else if (path.ends_with("/")) {
       const std::string room = path.substr(0, path.size() - 1);
       EXPECT_TRUE(watched_rooms.contains(room)) << asked.url;
       if (const auto last = last_room_ask.find(room); last != last_room_ask.end())
@@ -328,12 +369,15 @@ TEST_F(WatchCheckSimulation, ARandomRunOfAThousandEventsMissesNothingAndInventsN
     }
   }
   int room_pages = 0, thread_pages = 0;
-  for (const SimBoard::Asked& asked : board.requests) (asked.url.ends_with("/") ? room_pages : thread_pages)++;
+  for (const SimBoard::Asked& asked : board.requests)
+    if (asked.url.find("/program/") == std::string::npos)
+      (asked.url.ends_with("/") ? room_pages : thread_pages)++;
   const double minutes = static_cast<double>(board.now_ms) / 60000.0 + 1;
   std::cout << "[ sim      ] " << events << " events in " << minutes << " minutes: "
             << room_pages / minutes << " room lists a minute (" << board.not_modified
             << " of " << room_pages << " answered 304), " << thread_pages / minutes
-            << " thread pages a minute, " << notices << " notices, " << failures
+            << " thread pages a minute, " << searches / minutes << " lamp searches a minute, "
+            << notices << " notices, " << failures
             << " minutes of 500, " << pauses << " of a paused board" << std::endl;
   EXPECT_GE(events, 1000);
   EXPECT_GT(replies_posted, 100);

@@ -39,6 +39,19 @@ TEST(PosterName, LocalBoardAndPlainerLabels) {
       {"投稿番号１２　太郎", "太郎"},
       {"投稿番号　3　花子　2026/12/01", "花子"},
       {"  投稿番号 4 ななし", "ななし"},
+      // Labels parted by colons or by named fields, with ASCII, full-width and ideographic
+      // blanks and colons: the separator is never part of the name.
+      {"投稿番号 12 名前：太郎 投稿日：2026/12/01 10:00", "太郎"},
+      {"投稿番号 12　名前：太郎　投稿日：2026/12/01 10:00", "太郎"},
+      {"投稿番号 12 名前 : John Smith 投稿日 : 2026/12/01 10:00", "John Smith"},
+      {"投稿番号 12 名前：太郎", "太郎"},
+      {"12 ：太郎 ：2026/12/01 10:00", "太郎"},
+      {"12 : 太郎 : 2026/12/01 10:00", "太郎"},
+      {"12：太郎：2026/12/01 10:00", "太郎"},
+      {"１２　：太郎　：2026/12/01 10:00", "太郎"},
+      {"12 : John Smith : 2026/12/01", "John Smith"},
+      {"12 ： ：2026/12/01", ""},
+      {"12 太郎 2026/12/01", ""},  // no mark, no colons: nothing says which part is the name
       {"投稿番号 5", ""},
       {"投稿番号 名前", ""},
       {"名前だけ", ""},
