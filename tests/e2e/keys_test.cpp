@@ -236,7 +236,8 @@ TEST_F(Keys, TabReachesEveryControlAndComesBackOutOfEachPane) {
     }
     return "";
   };
-  const std::size_t controls = std::size(main_window::kFocusOrder);
+  // The saved copy's bar (and its button) shows only over a saved copy.
+  const std::size_t controls = std::size(main_window::kFocusOrder) - 1;
   for (std::size_t press = 0; press < controls + 10; ++press) {
     const std::string before = focused();
     Press("Tab");
@@ -333,9 +334,11 @@ TEST_F(Keys, ContextMenuItemsAreOursInJapanese) {
                                          .editable = false, .image = false};
   std::vector<std::string> labels;
   for (const auto& item : view_->wb1_menu().Items(on_link)) labels.push_back(item.label);
-  // The main pane adds the reader's list of hidden words after the window's own items.
+  // The main pane adds the reader's list of hidden words and the log search after the
+  // window's own items.
   EXPECT_EQ(labels, (std::vector<std::string>{"ブラウザで開く", "リンクのURLをコピー",
-                                              "ページ内を検索…", "非表示の設定"}));
+                                              "ページ内を検索…", "非表示の設定",
+                                              "ログ検索（読んだコメントを探す）"}));
   // "ページ内を検索…" opens the find bar over that pane.
   for (auto& item : view_->wb2_menu().Items({}))
     if (item.run) item.run();
