@@ -1,6 +1,11 @@
-// From the load end of a 1,000-comment thread page to the page standing at its first unread
-// comment, beside the page's own load time, in the real window under a display; and the
-// longest stall of the main loop meanwhile.
+// The reader's work in the real window under a display, each beside the page's own load
+// measured in the same run:
+// - a 1,000-comment thread of the local board opened at its first unread comment: from the
+//   load's end to the page standing there, and the main loop's longest stall meanwhile;
+// - ten new comments joining that page (a newer copy handed to it): the page's own work;
+// - pages of 1,000, 10,000 and 100,000 comments, one comment of 5,000 anchors, and 10,000
+//   hidden comments: the page's work in all, its longest slice, the longest the page left a
+//   call unanswered, and the main loop's longest stall.
 #include <benchmark/benchmark.h>
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
@@ -12,13 +17,18 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <string>
+#include <variant>
 #include <vector>
 
+#include "core/cp932.h"
 #include "main_window/form_main_view.h"
 #include "platform/event_gate.h"
 #include "platform/gtk/desktop_services.h"
 #include "platform/gtk/nested_wait.h"
+#include "reader/page_protocol.h"
 #include "tests/support/board_endpoints.h"
 #include "tests/support/board_process.h"
 
@@ -27,26 +37,29 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using nobaru::platform::gtk::WaitUntil;
+namespace protocol = nobaru::reader::protocol;
 
 constexpr int kComments = 1000;
 constexpr double kGoalMs = 50;
-
-struct Sample {
-  double load_ms, jump_ms, stall_ms;
-};
-std::vector<Sample> samples;
+constexpr double kAppendGoalMs = 16;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-// A thread of kComments comments in kunedo, every tenth quoting the one before it and some
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// A thread of `count` comments in kunedo, every tenth quoting the one before it and some
 // holding a word the reader hides; its number.
-std::string MakeThread(const nobaru::testing::BoardProcess& board) {
+std::string MakeThread(const nobaru::testing::BoardProcess& board, int count) {
   const std::string made = board.Send("POST", board.BoardUrl() + "program/new_sl.php3",
                                       "room_name=kunedo&title=bench&name=a&msg=first");
   const std::size_t at = made.find("_1.html");
   if (at == std::string::npos || at < 6) return "";
   const std::string number = made.substr(at - 6, 6);
-  for (int n = 2; n <= kComments; ++n) {
+  for (int n = 2; n <= count; ++n) {
     std::string msg = "comment+" + std::to_string(n) + "+of+a+long+thread";
     if (n % 10 == 0) msg += "+%3E%3E" + std::to_string(n - 1);
     if (n % 97 == 0) msg += "+hideme";
@@ -56,90 +69,294 @@ std::string MakeThread(const nobaru::testing::BoardProcess& board) {
   return number;
 }
 
+// The window on a fresh program folder where thread `number` was read up to `read` and
+// "hideme" is hidden, against `board`.
+struct Window {
+  std::string dir;
+  nobaru::Endpoints endpoints;
+  std::unique_ptr<nobaru::platform::gtk::DesktopServices> services;
+  std::unique_ptr<nobaru::main_window::FormMainView> view;
+
+  // What the main pane's scripts said, as it came.
+  std::vector<std::function<void(const protocol::Incoming&)>> listeners;
+  sigc::connection messages;
+
+  Window(const nobaru::testing::BoardProcess& board, const std::string& number, int read) {
+    gchar* tmp = g_dir_make_tmp("nobaru-bench-XXXXXX", nullptr);
+    dir = std::string(tmp) + "/";
+    g_free(tmp);
+    std::filesystem::create_directories(dir + "log");
+    std::string log = number + "," + std::to_string(read).substr(0, 2) + "\r\n";
+    for (int i = 1; i < 100; ++i) log += "100000,0\r\n";
+    std::ofstream(dir + "log/kunedo.log", std::ios::binary) << log;
+    std::ofstream(dir + "read_counts.txt", std::ios::binary)
+        << "kunedo," << number << "," << read << "\r\n";
+    std::ofstream(dir + "hidden.txt", std::ios::binary) << "word:hideme\r\n";
+    endpoints = nobaru::testing::BoardEndpoints(board);
+    services = std::make_unique<nobaru::platform::gtk::DesktopServices>(nobaru::platform::ProgramGate());
+    view = std::make_unique<nobaru::main_window::FormMainView>(
+        endpoints, nobaru::main_window::FolderChoice{dir, "", "", ""}, *services);
+    view->present();
+    messages = view->wb1().PageMessage.connect([this](const std::string& m) {
+      if (const auto message = protocol::Parse(m))
+        for (const auto& listen : listeners) listen(*message);
+    });
+  }
+  ~Window() {
+    messages.disconnect();
+    view.reset();
+    std::filesystem::remove_all(dir);
+  }
+  bool Started() {
+    return WaitUntil(
+        [&] { return view->wb1().LocationURL() == endpoints.HelpSiteBaseUrl + "index.htm"; }, 20s);
+  }
+  WebKitWebView* Web() { return WEBKIT_WEB_VIEW(view->wb1().Widget().gobj()); }
+};
+
+// The main loop's longest gap between two ticks while `on` says so.
+struct StallWatch {
+  Clock::time_point last = Clock::now();
+  double longest = 0;
+  std::function<bool()> on;
+  sigc::connection ticker;
+  explicit StallWatch(std::function<bool()> watching) : on(std::move(watching)) {
+    ticker = Glib::signal_timeout().connect(
+        [this] {
+          const Clock::time_point now = Clock::now();
+          if (on()) longest = std::max(longest, Ms(now - last));
+          last = now;
+          return true;
+        },
+        2);
+  }
+  ~StallWatch() { ticker.disconnect(); }
+};
+
+// The longest a call of nothing waited for the page's answer, asking again and again.
+struct AnswerWatch {
+  WebKitWebView* web;
+  double longest = 0;
+  bool out = false, stop = false;
+  Clock::time_point sent;
+  sigc::connection ticker;
+  explicit AnswerWatch(WebKitWebView* w) : web(w) {
+    ticker = Glib::signal_timeout().connect(
+        [this] {
+          if (stop) return false;
+          if (out) {
+            longest = std::max(longest, Ms(Clock::now() - sent));
+            return true;
+          }
+          out = true;
+          sent = Clock::now();
+          webkit_web_view_evaluate_javascript(
+              web, "0", -1, nullptr, nullptr, nullptr,
+              [](GObject* o, GAsyncResult* r, gpointer p) {
+                if (JSCValue* v = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(o), r, nullptr))
+                  g_object_unref(v);
+                auto* self = static_cast<AnswerWatch*>(p);
+                self->longest = std::max(self->longest, Ms(Clock::now() - self->sent));
+                self->out = false;
+              },
+              this);
+          return true;
+        },
+        20);
+  }
+  ~AnswerWatch() {
+    ticker.disconnect();
+    // An answer still out must not reach a watch that is gone.
+    WaitUntil([&] { return !out; }, 30s);
+  }
+};
+
+struct OpenSample {
+  double load_ms, jump_ms, stall_ms, collect_ms, apply_ms;
+};
+std::vector<OpenSample> open_samples;
+std::vector<double> append_work;
+
 void BM_OpenAtFirstUnread(benchmark::State& state) {
   nobaru::testing::BoardProcess board;
-  const std::string number = MakeThread(board);
+  const std::string number = MakeThread(board, kComments);
   if (number.empty()) {
     state.SkipWithError("the board made no thread");
     return;
   }
-  gchar* tmp = g_dir_make_tmp("nobaru-bench-XXXXXX", nullptr);
-  const std::string dir = std::string(tmp) + "/";
-  g_free(tmp);
-  std::filesystem::create_directories(dir + "log");
-  {
-    std::string log = number + ",500\r\n";
-    for (int i = 1; i < 100; ++i) log += "100000,0\r\n";
-    std::ofstream(dir + "log/kunedo.log", std::ios::binary) << log;
-    std::ofstream(dir + "hidden.txt", std::ios::binary) << "word:hideme\r\n";
-  }
-  auto endpoints = nobaru::testing::BoardEndpoints(board);
-  nobaru::platform::gtk::DesktopServices services(nobaru::platform::ProgramGate());
-  auto view = std::make_unique<nobaru::main_window::FormMainView>(
-      endpoints, nobaru::main_window::FolderChoice{dir, "", "", ""}, services);
-  view->present();
-  if (!WaitUntil(
-          [&] { return view->wb1().LocationURL() == endpoints.HelpSiteBaseUrl + "index.htm"; },
-          20s)) {
+  Window w(board, number, 500);
+  if (!w.Started()) {
     state.SkipWithError("the window did not load its start page");
     return;
   }
-
-  const std::string url = board.BoardUrl() + "kunedo/" + number + "_" +
-                          std::to_string(kComments) + ".html";
-  Clock::time_point started{}, finished{}, applied{};
-  auto* web = WEBKIT_WEB_VIEW(view->wb1().Widget().gobj());
+  const std::string url = board.BoardUrl() + "kunedo/" + number + "_" + std::to_string(kComments) + ".html";
+  Clock::time_point finished{}, applied{};
+  double collect = 0, apply = 0;
   const gulong watch = g_signal_connect(
-      web, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer p) {
+      w.Web(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer p) {
         if (event == WEBKIT_LOAD_FINISHED) *static_cast<Clock::time_point*>(p) = Clock::now();
       }),
       &finished);
-  auto message = view->wb1().PageMessage.connect([&](const std::string& m) {
-    if (m.find("\"kind\":\"applied\"") != std::string::npos) applied = Clock::now();
+  w.listeners.push_back([&](const protocol::Incoming& m) {
+    // Each part says the work of the whole collection so far.
+    if (const auto* c = std::get_if<protocol::ReaderComments>(&m); c && !c->staged)
+      collect = std::max(collect, c->work);
+    // The decisions that moved the page to its first unread comment.
+    if (const auto* a = std::get_if<protocol::ReaderApplied>(&m)) {
+      apply += a->work;
+      if (a->top > 0) applied = Clock::now();
+    }
   });
-  // The main loop's longest gap between two ticks, from the load end to the jump: the time
-  // the reader's work runs in.
-  Clock::time_point last_tick = Clock::now();
-  double stall_ms = 0;
-  auto ticker = Glib::signal_timeout().connect(
-      [&] {
-        const Clock::time_point now = Clock::now();
-        if (finished != Clock::time_point{} && applied == Clock::time_point{})
-          stall_ms = std::max(stall_ms, Ms(now - std::max(last_tick, finished)));
-        last_tick = now;
-        return true;
-      },
-      2);
+  StallWatch stalls([&] { return finished != Clock::time_point{} && applied == Clock::time_point{}; });
 
   for (auto _ : state) {
     finished = applied = Clock::time_point{};
+    collect = apply = 0;
     WaitUntil([] { return false; }, 300ms);  // the loop at rest
-    last_tick = Clock::now();
-    stall_ms = 0;
-    started = Clock::now();
-    view->wb1().Navigate(url);
-    if (!WaitUntil([&] { return applied != Clock::time_point{} && finished != Clock::time_point{}; },
-                   30s)) {
+    stalls.longest = 0;
+    const Clock::time_point started = Clock::now();
+    w.view->wb1().Navigate(url);
+    if (!WaitUntil([&] { return applied != Clock::time_point{} && finished != Clock::time_point{}; }, 30s)) {
       state.SkipWithError("the page was not applied");
       break;
     }
     WaitUntil([] { return false; }, 100ms);
-    const Sample s{Ms(finished - started), Ms(applied - finished), stall_ms};
-    state.SetIterationTime(s.jump_ms / 1000.0);
-    samples.push_back(s);
+    const OpenSample s{Ms(finished - started), Ms(applied - finished), stalls.longest, collect, apply};
+    state.SetIterationTime(std::max(0.0, s.jump_ms) / 1000.0);
+    open_samples.push_back(s);
   }
-  ticker.disconnect();
-  message.disconnect();
-  g_signal_handler_disconnect(web, watch);
-  view.reset();
-  std::filesystem::remove_all(dir);
+  g_signal_handler_disconnect(w.Web(), watch);
+
+  // Ten new comments join the page: the newer copy's text is handed to it.
+  for (int round = 0; round < 5 && !open_samples.empty(); ++round) {
+    const int first = kComments + 1 + round * 10;
+    for (int n = first; n < first + 10; ++n)
+      board.Send("POST", board.BoardUrl() + "program/comment.php3",
+                 "room_name=kunedo&num=" + number + "&name=c&msg=new+" + std::to_string(n) + "+%3E%3E" +
+                     std::to_string(n - 5));
+    const std::string newer = nobaru::Cp932ToUtf8(board.Send("GET", url));
+    double work = 0;
+    bool staged = false, placed = false;
+    w.listeners.push_back([&](const protocol::Incoming& m) {
+      if (const auto* c = std::get_if<protocol::ReaderComments>(&m); c && c->staged) {
+        work += c->work;
+        staged = true;
+      }
+      if (const auto* a = std::get_if<protocol::ReaderApplied>(&m); a && staged) {
+        work += a->work;
+        placed = true;
+      }
+    });
+    w.view->form().ReaderStage(newer);
+    const bool joined = WaitUntil([&] { return placed; }, 30s);
+    w.listeners.pop_back();
+    if (!joined) break;
+    append_work.push_back(work);
+  }
 }
 BENCHMARK(BM_OpenAtFirstUnread)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+// ---- scaling, on pages made here and shown at a board address ------------------------
+
+struct Scale {
+  const char* what;
+  int comments;
+  bool flood = false;     // one comment of 5,000 anchors
+  bool all_hidden = false;
+};
+struct ScaleSample {
+  const Scale* scale;
+  double load_ms, work_ms, longest_slice_ms, unanswered_ms, stall_ms, done_ms;
+  int slices;
+};
+std::vector<ScaleSample> scale_samples;
+
+std::string ScalePage(const Scale& s, const std::string& number) {
+  std::string page =
+      "<html><head><meta charset=\"utf-8\"><title>bench</title></head><body>\n<h2>bench</h2>\n";
+  page.reserve(static_cast<std::size_t>(s.comments) * 200);
+  for (int n = 1; n <= s.comments; ++n) {
+    page += "<hr>\n<a name=\"c" + std::to_string(n) + "\"></a><p>投稿番号 " + std::to_string(n) +
+            "　<b>b</b>　<small>2026/12/13 21:00:00</small>　<a href=\"" + number + "_slink_" +
+            std::to_string(n) + ".html\">この発言へのリンク</a></p>\n<blockquote>comment " +
+            std::to_string(n) + " of a long thread";
+    if (n % 10 == 0) page += " &gt;&gt;" + std::to_string(n - 1);
+    if (s.all_hidden || n % 97 == 0) page += " hideme";
+    if (s.flood && n == 2)
+      for (int i = 0; i < 5000; ++i) page += " &gt;&gt;1";
+    page += "</blockquote>\n";
+  }
+  return page + "<hr>\n<form method=\"POST\" action=\"../program/comment.php3\"><textarea name=\"msg\">"
+                "</textarea></form>\n</body></html>\n";
 }
+
+void BM_Scaling(benchmark::State& state) {
+  static const Scale kScales[] = {
+      {"1,000 comments", 1000},
+      {"10,000 comments", 10000},
+      {"100,000 comments", 100000},
+      {"1,000 comments, one of 5,000 anchors", 1000, true},
+      {"10,000 comments, all hidden", 10000, false, true},
+  };
+  const Scale& scale = kScales[state.range(0)];
+  nobaru::testing::BoardProcess board;
+  const std::string number = "123456";
+  Window w(board, number, scale.comments / 2);
+  if (!w.Started()) {
+    state.SkipWithError("the window did not load its start page");
+    return;
+  }
+  const std::string html = ScalePage(scale, number);
+  const std::string url = board.BoardUrl() + "kunedo/" + number + "_" + std::to_string(scale.comments) + ".html";
+  for (auto _ : state) {
+    Clock::time_point finished{};
+    int parts = 0, applies = 0;
+    bool complete = false;
+    double collect = 0, work = 0, longest = 0;
+    int slices = 0;
+    w.listeners.assign(1, [&](const protocol::Incoming& m) {
+      if (const auto* c = std::get_if<protocol::ReaderComments>(&m); c && !c->staged) {
+        ++parts;
+        collect = std::max(collect, c->work);  // so far, in each part
+        longest = std::max(longest, c->longest);
+        complete = complete || c->complete;
+      }
+      if (const auto* a = std::get_if<protocol::ReaderApplied>(&m)) {
+        ++applies;
+        work += a->work;
+        longest = std::max(longest, a->longest);
+        slices += a->slices;
+      }
+    });
+    const gulong watch = g_signal_connect(
+        w.Web(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer p) {
+          if (event == WEBKIT_LOAD_FINISHED) *static_cast<Clock::time_point*>(p) = Clock::now();
+        }),
+        &finished);
+    WaitUntil([] { return false; }, 300ms);
+    bool loading = true;
+    StallWatch stalls([&] { return loading; });
+    auto answers = std::make_unique<AnswerWatch>(w.Web());
+    const Clock::time_point started = Clock::now();
+    webkit_web_view_load_html(w.Web(), html.c_str(), url.c_str());
+    const bool done = WaitUntil([&] { return complete && applies >= parts; }, 600s);
+    const Clock::time_point ended = Clock::now();
+    loading = false;
+    answers->stop = true;
+    const double unanswered = answers->longest;
+    answers.reset();
+    g_signal_handler_disconnect(w.Web(), watch);
+    if (!done) {
+      state.SkipWithError("the page's work did not end");
+      break;
+    }
+    work += collect;
+    state.SetIterationTime(work / 1000.0);
+    scale_samples.push_back({&scale, Ms(finished - started), work, longest, unanswered, stalls.longest,
+                             Ms(ended - started), slices});
+  }
+}
+BENCHMARK(BM_Scaling)->DenseRange(0, 4)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -152,22 +369,43 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (samples.empty()) return 1;
-  std::vector<double> load, jump, stall;
-  for (const Sample& s : samples) {
-    load.push_back(s.load_ms);
-    jump.push_back(s.jump_ms);
-    stall.push_back(s.stall_ms);
+  if (!open_samples.empty()) {
+    std::vector<double> load, jump, stall, collect, apply;
+    for (const OpenSample& s : open_samples) {
+      load.push_back(s.load_ms);
+      jump.push_back(s.jump_ms);
+      stall.push_back(s.stall_ms);
+      collect.push_back(s.collect_ms);
+      apply.push_back(s.apply_ms);
+    }
+    const double jump_ms = Median(jump), load_ms = Median(load);
+    const double worst_stall = *std::max_element(stall.begin(), stall.end());
+    std::printf("\nA thread page of %d comments, read up to 500, opened in the main pane (medians of %zu):\n",
+                kComments, open_samples.size());
+    std::printf("  the page's own load (navigate -> load end): %.1f ms\n", load_ms);
+    std::printf("  load end -> standing at its first unread comment: %.1f ms  (%.2f x the load; goal <= %.0f ms;"
+                " below 0: before the load's end)   %s\n",
+                jump_ms, jump_ms / load_ms, kGoalMs, jump_ms <= kGoalMs ? "ok" : "OVER");
+    std::printf("  of the page's script: finding the comments %.1f ms, applying the decisions %.1f ms\n",
+                Median(collect), Median(apply));
+    std::printf("  longest main-loop stall from load end to the jump: %.1f ms  (goal <= %.0f ms)   %s\n",
+                worst_stall, kGoalMs, worst_stall <= kGoalMs ? "ok" : "OVER");
   }
-  const double jump_ms = Median(jump), load_ms = Median(load);
-  const double worst_stall = *std::max_element(stall.begin(), stall.end());
-  std::printf("\nA thread page of %d comments, read up to 500, opened in the main pane:\n", kComments);
-  std::printf("  the page's own load (navigate -> load end), median of %zu: %.1f ms\n",
-              samples.size(), load_ms);
-  std::printf("  load end -> at its first unread comment, median: %.1f ms  (%.2f x the load;"
-              " goal <= %.0f ms)   %s\n",
-              jump_ms, jump_ms / load_ms, kGoalMs, jump_ms <= kGoalMs ? "ok" : "OVER");
-  std::printf("  longest main-loop stall from load end to the jump: %.1f ms  (goal <= %.0f ms)   %s\n", worst_stall,
-              kGoalMs, worst_stall <= kGoalMs ? "ok" : "OVER");
-  return 0;
+  if (!append_work.empty())
+    std::printf("  ten new comments joining it, the page's work (median of %zu): %.1f ms  (goal <= %.0f ms)   %s\n",
+                append_work.size(), Median(append_work), kAppendGoalMs,
+                Median(append_work) <= kAppendGoalMs ? "ok" : "OVER");
+  if (!scale_samples.empty()) {
+    std::printf("\nThe page's work by its size (shown at a board address; per 1,000 comments beside it):\n");
+    std::printf("  %-38s %9s %9s %7s %9s %11s %9s %9s\n", "page", "load", "work", "/1000", "slice max",
+                "unanswered", "stall", "all done");
+    for (const ScaleSample& s : scale_samples)
+      std::printf("  %-38s %7.0f ms %7.0f ms %7.1f %7.0f ms %9.0f ms %7.0f ms %7.0f ms\n", s.scale->what, s.load_ms,
+                  s.work_ms, s.work_ms * 1000.0 / s.scale->comments, s.longest_slice_ms, s.unanswered_ms,
+                  s.stall_ms, s.done_ms);
+    std::printf("  (work: the script's own time; slice max: its longest run without yielding, goal <= %.0f ms;\n"
+                "   unanswered: the longest a call of nothing waited for the page; stall: the main loop's)\n",
+                kGoalMs);
+  }
+  return open_samples.empty() && scale_samples.empty() ? 1 : 0;
 }

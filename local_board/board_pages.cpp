@@ -151,7 +151,7 @@ std::string TopPage(const BoardStore& store, const std::string& search_help_url)
   return out + std::string(kTail);
 }
 
-std::string RoomPage(const RoomData& room) {
+std::string RoomPage(const RoomData& room, const std::string& extra) {
   const std::string caption = Caption(room.key);
   const std::string nav = "<b>" + caption +
                           "</b>　<a href=\"../\">トップへ</a>　<a "
@@ -174,7 +174,7 @@ std::string RoomPage(const RoomData& room) {
             StampText(thread->comments.back().posted) + "</small></li>\n";
   }
   if (order.empty()) list += "<li>まだスレッドがありません。</li>\n";
-  list += "</ul>\n</div>\n";
+  list += extra + "</ul>\n</div>\n";
   return MarkedPage(caption + " - " + std::string(kBoardName), nav, list);
 }
 

@@ -23,7 +23,9 @@ std::string ThreadHref(std::string_view room, const Thread& thread);
 std::string LinkPageName(const Thread& thread, int comment);
 
 std::string TopPage(const BoardStore& store, const std::string& search_help_url);
-std::string RoomPage(const RoomData& room);
+// `extra`: markup put as it is at the end of the list (a test's, to try the client on
+// markup the board sends).
+std::string RoomPage(const RoomData& room, const std::string& extra = "");
 // How a thread page lays out its comments: the board's own way, or (for tests of a client
 // that must not rely on it) each comment as a table row, or as plain lines in one block.
 enum class ThreadMarkup { Board, Table, Plain };

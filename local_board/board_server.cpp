@@ -210,7 +210,8 @@ void BoardServer::HandleRoomPath(SoupServerMessage* msg, const std::string& path
   }
   const std::string file = path.substr(slash + 1);
   if (file.empty() || file == "index.html") {
-    SendPollablePage(msg, RoomPage(*room), LastPost(*room));
+    SendPollablePage(msg, RoomPage(*room, switches_ ? switches_->ListExtra() : ""),
+                     LastPost(*room));
     return;
   }
   // NNNNNN.html, NNNNNN_<anything>.html, or the link page NNNNNN_slink_CCCCCC.html.

@@ -1,5 +1,7 @@
 #include "local_board/test_switches.h"
 
+#include <cstdlib>
+
 #include "local_board/board_http.h"
 #include "local_board/board_pages.h"
 
@@ -28,6 +30,8 @@ void TestSwitches::AddRoutes(Routes& sites) {
   sites["/control/requests"] = loopback_only([this](SoupServerMessage* msg) { Requests(msg); });
   sites["/control/status"] = loopback_only([this](SoupServerMessage* msg) { Status(msg); });
   sites["/control/markup"] = loopback_only([this](SoupServerMessage* msg) { SetMarkup(msg); });
+  sites["/control/list-extra"] =
+      loopback_only([this](SoupServerMessage* msg) { SetListExtra(msg); });
 }
 
 void TestSwitches::Log(SoupServerMessage* msg) {
@@ -107,6 +111,22 @@ void TestSwitches::SetMarkup(SoupServerMessage* msg) {
     return SendText(msg, SOUP_STATUS_BAD_REQUEST, "style must be board, table or plain\n");
   }
   SendText(msg, SOUP_STATUS_OK, "markup " + style + "\n");
+}
+
+void TestSwitches::SetListExtra(SoupServerMessage* msg) {
+  // `repeat` makes a list of any size from one piece: a board with a huge room.
+  const std::string html = QueryValue(msg, "html"), repeat = QueryValue(msg, "repeat");
+  long times = 1;
+  if (!repeat.empty()) {
+    char* end = nullptr;
+    times = std::strtol(repeat.c_str(), &end, 10);
+    if (*end != '\0' || times < 0 || times > 1000000)
+      return SendText(msg, SOUP_STATUS_BAD_REQUEST, "repeat must be 0 to 1000000\n");
+  }
+  list_extra_.clear();
+  list_extra_.reserve(html.size() * static_cast<std::size_t>(times));
+  for (long i = 0; i < times; ++i) list_extra_ += html;
+  SendText(msg, SOUP_STATUS_OK, "list extra " + std::to_string(list_extra_.size()) + " bytes\n");
 }
 
 }  // namespace nobaru::local_board

@@ -31,6 +31,8 @@ class TestSwitches {
   void Answered(SoupServerMessage* msg);
   // How thread pages lay out their comments now.
   ThreadMarkup Markup() const { return markup_; }
+  // Markup the room pages carry at the end of their list, as the test put it.
+  const std::string& ListExtra() const { return list_extra_; }
 
  private:
   enum class Mode { Normal, Error500, Hang, Stall };
@@ -39,10 +41,12 @@ class TestSwitches {
   void Requests(SoupServerMessage* msg);
   void Status(SoupServerMessage* msg);
   void SetMarkup(SoupServerMessage* msg);
+  void SetListExtra(SoupServerMessage* msg);
 
   bool& camera_on_;
   Mode mode_ = Mode::Normal;
   ThreadMarkup markup_ = ThreadMarkup::Board;
+  std::string list_extra_;
   std::deque<std::string> requests_;
   HeldRequests held_;
 };

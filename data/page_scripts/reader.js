@@ -1,14 +1,18 @@
 // The reader's side of a thread page: finds the comments by their label "投稿番号 N" and
 // applies what the program decided (where to open, new marks, popups for ">>n", hidden
-// comments). It decides nothing itself. Page text is only ever moved or cloned as nodes or
-// set as textContent, never parsed as HTML.
+// comments, comments of a newer copy of the thread). It decides nothing itself. Page text
+// is only ever moved, or copied as text and the page's safe markup, never parsed as HTML in
+// the page. All work runs in slices that yield to the page, and what it hands over is
+// bounded: a page too big for it is left as it came.
 (() => {
   'use strict';
   const page = globalThis.nobaruPage;
   if (!page || page.reader) return;
+  page.reader = true;
 
   // Nodes of our own (marks, captions, popups): the finder skips them.
   const UI = 'data-nobaru-ui';
+  const MARK = '投稿番号';
   const LABEL = /^[\s\u3000]*投稿番号[ \u3000]?([0-9０-９]+)/;
   // Elements that begin and end a line, as a browser lays them out. A table cell is a
   // line of its own, so a label in the first cell does not run into the comment beside it.
@@ -23,17 +27,35 @@
     'IFRAME', 'OBJECT', 'EMBED',
   ]);
   const CLOSE_DELAY_MS = 350;
+  // Work per slice before the page gets its turn.
+  const SLICE_MS = 40;
+  // What crosses to the program: per comment, per message, per page.
+  const MAX_LABEL = 200;
+  const MAX_TEXT = 8000;
+  const MAX_PART = 256 * 1024;
+  const MAX_PAGE = 16 * 1024 * 1024;
+  // Comments one popup shows.
+  const POPUP_MAX = 20;
 
-  // What the finder found in this document, kept for applying decisions to it.
+  const hold = globalThis.nobaruHold;
   const state = {
+    token: Math.random().toString(36).slice(2) + Date.now().toString(36),
+    collecting: false,
     collected: false,
-    comments: new Map(),  // no -> {no, labelLine, bodyNodes, start, end, stopAt}
-    order: [],            // comment numbers in document order
-    anchorsDone: false,
-    newNumbers: [],
+    applied: false,     // our decisions are on the page
+    tooBig: false,
+    shape: null,        // where labels sit in the tree
+    common: null,       // what holds the comments
+    comments: new Map(),  // no -> comment
+    order: [],            // numbers in document order
+    index: new Map(),     // no -> its place in order
+    staged: new Map(),    // no -> comment of a newer copy, not placed yet
+    fresh: new Set(),     // comments marked new
     opened: new Set(),    // hidden comments the reader opened by a click
     popups: [],           // open popups, outermost first
     closeTimer: 0,
+    here: null,           // the comment at the top of the view, and where it stands
+    scrolledTo: -1,       // where our own last move took the view
   };
 
   const digit = (c) => {
@@ -42,72 +64,219 @@
   };
   const numberOf = (digits) => parseInt(Array.from(digits, digit).join(''), 10);
   const blank = (text) => /^[\s\u3000]*$/.test(text);
+  const now = () => performance.now();
 
-  // The document's text in lines, each with its text nodes, and where a form or a rule
-  // begins (a line index).
-  function Lines(root) {
-    const lines = [];
-    const rules = [];
-    const forms = [];
-    let line = null;
-    const walk = (node) => {
-      for (let n = node.firstChild; n; n = n.nextSibling) {
-        if (n.nodeType === Node.TEXT_NODE) {
-          if (!line) {
-            line = {nodes: [], text: ''};
-            lines.push(line);
-          }
-          line.nodes.push(n);
-          line.text += n.data;
-        } else if (n.nodeType === Node.ELEMENT_NODE) {
-          if (SKIP.has(n.tagName) || n.hasAttribute(UI)) continue;
-          const block = BLOCK.has(n.tagName);
-          if (block) line = null;
-          if (n.tagName === 'HR') rules.push(lines.length);
-          if (n.tagName === 'FORM' || n.tagName === 'INPUT') forms.push(lines.length);
-          walk(n);
-          if (block) line = null;
+  // ---- work in slices ------------------------------------------------------------------
+  // Each task is called with the slice's deadline until it returns true (done). A task
+  // belongs to a job (collecting, applying one message of decisions), which keeps the time
+  // its tasks took, by part, and the longest slice they ran in: the program's trace and the
+  // benchmark read them.
+  const work = [];
+  let pumping = false;
+  const Job = () => ({work: 0, longest: 0, slices: 0, parts: {}, began: now()});
+  function Enqueue(job, where, task) {
+    work.push({job, where, task});
+    if (!pumping) {
+      pumping = true;
+      setTimeout(Pump, 0);
+    }
+  }
+  function Pump() {
+    const began = now();
+    const deadline = began + SLICE_MS;
+    const jobs = new Set();
+    while (work.length && now() < deadline) {
+      const head = work[0];
+      let done = true;
+      const t = now();
+      try {
+        done = head.task(deadline);
+      } catch (e) {
+        page.send('Page.Error', {where: head.where, message: String(e && e.message ? e.message : e)});
+      }
+      const took = now() - t;
+      head.job.work += took;
+      head.job.parts[head.where] = (head.job.parts[head.where] || 0) + took;
+      jobs.add(head.job);
+      if (done) work.shift();
+    }
+    const slice = now() - began;
+    for (const job of jobs) {
+      job.slices += 1;
+      job.longest = Math.max(job.longest, slice);
+    }
+    if (work.length) setTimeout(Pump, 0);
+    else pumping = false;
+  }
+  const JobFields = (job) => ({
+    ms: now() - job.began, work: job.work, longest: job.longest, slices: job.slices,
+    parts: Object.entries(job.parts).map(([k, v]) => k + ' ' + v.toFixed(1)).join(', '),
+  });
+  // A task over `items`, one call of `each` per item.
+  function Each(items, each) {
+    let i = 0;
+    return (deadline) => {
+      while (i < items.length) {
+        each(items[i++]);
+        if ((i & 15) === 0 && now() > deadline) return i >= items.length;
+      }
+      return true;
+    };
+  }
+
+  function Release() {
+    if (hold) hold.release();
+  }
+
+  // ---- finding comments ------------------------------------------------------------------
+  // The text of `root` in lines, and where a form or a rule begins (a line index); walked
+  // in slices, from `from` when given (root's start else). From our world each property
+  // read of a node costs far more than in the page's, so the walk reads each node once or
+  // twice and keeps what the rest needs: per line its text, text nodes, the elements it sits
+  // in, and whether each of those (and its first text node) comes first in its parent.
+  function Finder(root, from) {
+    const walker = root.ownerDocument.createTreeWalker(root, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT);
+    if (from) walker.currentNode = from;
+    // The open elements as a chain of entries, each pointing to its parent's: a line keeps
+    // the entry it began in, without a copy.
+    const top = {node: root, up: null, depth: 0, block: false, skip: false, filled: false, first: false, shape: ''};
+    return {root, walker, started: !from, from, line: -1, top,
+            texts: [], starts: [], text: [], within: [], leading: [], rules: [], forms: []};
+  }
+
+  // The text nodes of line `l`.
+  const LineNodes = (f, l) => f.texts.slice(f.starts[l], l + 1 < f.starts.length ? f.starts[l + 1] : f.texts.length);
+  const LineFirst = (f, l) => f.texts[f.starts[l]];
+
+  function Enter(up, e, tag, first) {
+    return {node: e, up, depth: up.depth + 1, tag, block: BLOCK.has(tag), skip: up.skip || SKIP.has(tag),
+            filled: false, first, shape: null};
+  }
+
+  function Walk(f, deadline) {
+    const walker = f.walker, texts = f.texts, starts = f.starts, text = f.text;
+    let top = f.top;
+    let line = f.line;
+    let count = 0;
+    let n = f.started ? walker.nextNode() : (f.started = true, f.from);
+    if (f.from && n === f.from) {
+      // Starting inside the tree: its ancestors are what it sits in.
+      const up = [];
+      for (let p = n.parentNode; p && p !== f.root; p = p.parentNode) up.push(p);
+      for (let k = up.length - 1; k >= 0; --k) top = Enter(top, up[k], up[k].tagName, false);
+    }
+    for (; n; n = walker.nextNode()) {
+      const parent = n.parentNode;
+      while (top.up && top.node !== parent) {
+        if (top.block) line = -1;
+        top = top.up;
+      }
+      if (n.nodeType === 3) {
+        if (top.skip) continue;
+        const data = n.data;
+        const first = !top.filled;
+        if (first && !blank(data)) top.filled = true;
+        if (line < 0) {
+          line = starts.length;
+          starts.push(texts.length);
+          text.push('');
+          f.within.push(top);
+          f.leading.push(first);
+        }
+        texts.push(n);
+        text[line] += data;
+      } else {
+        const tag = n.tagName;
+        const first = !top.filled;
+        top.filled = true;
+        top = Enter(top, n, tag, first);
+        if (top.block) line = -1;
+        if (!top.skip) {
+          if (tag === 'HR') f.rules.push(starts.length);
+          else if (tag === 'FORM' || tag === 'INPUT') f.forms.push(starts.length);
         }
       }
-    };
-    walk(root);
-    return {lines, rules, forms};
-  }
-
-  // Where a label sits in the tree; labels of one page share it, a line in a comment that
-  // happens to begin with "投稿番号" seldom does.
-  function Shape(node) {
-    const parts = [];
-    for (let n = node.parentNode; n && n !== document.body; n = n.parentNode) {
-      let part = n.tagName;
-      if (part === 'TD' || part === 'TH') {
-        let i = 0;
-        for (let s = n.previousElementSibling; s; s = s.previousElementSibling) ++i;
-        part += i;
+      if ((++count & 255) === 0 && now() > deadline) {
+        f.top = top;
+        f.line = line;
+        return false;
       }
-      parts.push(part);
     }
-    return parts.join('<');
+    f.top = top;
+    f.line = line;
+    return true;
   }
 
-  function CommonAncestor(nodes) {
-    if (nodes.length === 0) return null;
-    let common = nodes[0].parentNode;
-    for (const n of nodes) {
-      while (common && !common.contains(n)) common = common.parentNode;
+  function ShapePart(e, tag) {
+    if (tag !== 'TD' && tag !== 'TH') return tag;
+    let i = 0;
+    for (let s = e.previousElementSibling; s; s = s.previousElementSibling) ++i;
+    return tag + i;
+  }
+
+  // Where a line sits in the tree (what its entry sits in): labels of one page share it, a
+  // line in a comment that happens to begin with "投稿番号" seldom does.
+  function EntryShape(entry) {
+    if (!entry.up) return '';
+    if (entry.shape === null) entry.shape = EntryShape(entry.up) + '>' + ShapePart(entry.node, entry.tag);
+    return entry.shape;
+  }
+
+  // The same for a node the walk did not see.
+  function Shape(node, root) {
+    let shape = '';
+    for (let n = node.parentNode; n && n !== root; n = n.parentNode) shape = '>' + ShapePart(n, n.tagName) + shape;
+    return shape;
+  }
+
+  // A task that calls `each(i)` for i from 0 up to `count()` (asked each time: it may grow).
+  function Chunked(count, each) {
+    let i = 0;
+    return (deadline) => {
+      while (i < count()) {
+        each(i++);
+        if ((i & 255) === 0 && now() > deadline) return i >= count();
+      }
+      return true;
+    };
+  }
+
+  // The lines that read as a label, "投稿番号 N" at their start.
+  function LabelScan(f, into) {
+    const text = f.text;
+    return Chunked(() => text.length, (index) => {
+      if (text[index].indexOf(MARK) < 0) return;
+      const m = LABEL.exec(text[index]);
+      if (m) into.push({index, no: numberOf(m[1]), shape: EntryShape(f.within[index])});
+    });
+  }
+
+  // The labels of one shape (the one most of them have, when not given), each number once.
+  function Labels(found, shape) {
+    if (shape === undefined) {
+      const counts = new Map();
+      for (const l of found) counts.set(l.shape, (counts.get(l.shape) || 0) + 1);
+      shape = null;
+      for (const l of found) if (shape === null || counts.get(l.shape) > counts.get(shape)) shape = l.shape;
     }
-    return common;
+    const seen = new Set();
+    const labels = found.filter((l) => {
+      if (l.shape !== shape || seen.has(l.no) || !(l.no > 0 && l.no <= 99999)) return false;
+      seen.add(l.no);
+      return true;
+    });
+    return {labels, shape};
   }
 
   // The outermost node that begins with `node`, below `limit`.
-  function Lift(node, limit) {
+  function Lift(node, limit, root) {
     let n = node;
-    while (n.parentNode && n.parentNode !== limit && n.parentNode !== document.body) {
+    while (n.parentNode && n.parentNode !== limit && n.parentNode !== root) {
       let first = true;
       for (let s = n.previousSibling; s; s = s.previousSibling) {
-        if (s.nodeType === Node.COMMENT_NODE) continue;
-        if (s.nodeType === Node.TEXT_NODE && blank(s.data)) continue;
-        if (s.nodeType === Node.ELEMENT_NODE && s.hasAttribute(UI)) continue;
+        if (s.nodeType === 8) continue;
+        if (s.nodeType === 3 && blank(s.data)) continue;
+        if (s.nodeType === 1 && s.hasAttribute(UI)) continue;
         first = false;
         break;
       }
@@ -119,7 +288,7 @@
 
   // The largest nodes from `start` up to `end` (not included), or up to the end of
   // `stopAt` when there is no end.
-  function Extent(start, end, stopAt) {
+  function Extent(start, end, stopAt, root) {
     const out = [];
     let n = start;
     while (n && n !== end) {
@@ -130,93 +299,218 @@
       out.push(n);
       while (n && !n.nextSibling) {
         n = n.parentNode;
-        if (!n || n === stopAt || n === document.body) return out;
+        if (!n || n === stopAt || n === root) return out;
       }
       n = n && n.nextSibling;
     }
     return out;
   }
 
-  function Collect() {
-    const {lines, rules, forms} = Lines(document.body);
-    let labels = [];
-    lines.forEach((line, index) => {
-      const m = LABEL.exec(line.text);
-      if (m) labels.push({index, no: numberOf(m[1]), shape: Shape(line.nodes[0])});
-    });
-    // The shape most labels have, then each number once.
-    const counts = new Map();
-    for (const l of labels) counts.set(l.shape, (counts.get(l.shape) || 0) + 1);
-    let best = null;
-    for (const l of labels) if (!best || counts.get(l.shape) > counts.get(best)) best = l.shape;
-    const seen = new Set();
-    labels = labels.filter((l) => {
-      if (l.shape !== best || seen.has(l.no) || !(l.no > 0)) return false;
-      seen.add(l.no);
-      return true;
-    });
-
-    const common = labels.length > 1 ? CommonAncestor(labels.map((l) => lines[l.index].nodes[0])) : null;
-    const found = [];
-    state.comments.clear();
-    state.order = [];
-    labels.forEach((label, i) => {
-      const next = labels[i + 1];
-      let endLine;
-      let endNode = null;
-      if (next) {
-        endLine = next.index;
-        endNode = Lift(lines[next.index].nodes[0], common);
-      } else {
-        // The last comment runs to the end of the comments: to the end of what holds the
-        // labels, and not into a form, nor past a rule when rules part the comments.
-        const previous = labels[i - 1];
-        const ruled = previous && rules.some((r) => r > previous.index && r <= label.index);
-        const stops = forms.concat(ruled ? rules : []).filter((s) => s > label.index);
-        endLine = stops.length ? Math.min(...stops) : lines.length;
-        if (common) {
-          let inside = label.index + 1;
-          while (inside < endLine && common.contains(lines[inside].nodes[0])) ++inside;
-          endLine = inside;
-        }
-        endNode = StopNode(endLine, lines, ruled);
-      }
-      const labelLine = lines[label.index];
-      const bodyNodes = [];
-      for (let l = label.index + 1; l < endLine; ++l) bodyNodes.push(...lines[l].nodes);
-      const start = Lift(labelLine.nodes[0], common);
-      const comment = {
-        no: label.no, labelLine, bodyNodes, start, end: endNode, stopAt: common,
-        text: bodyNodes.map((n) => n.data).join(''),
-      };
-      state.comments.set(label.no, comment);
-      state.order.push(label.no);
-      found.push({no: label.no, label: labelLine.text.trim(), text: comment.text});
-    });
-    state.collected = true;
-    return found;
-  }
-
   // The node the last comment stops before: the form or rule that ends it, or the first
   // node of the line past its end.
-  function StopNode(endLine, lines, ruled) {
-    if (endLine >= lines.length) return null;
-    let n = lines[endLine].nodes[0];
-    for (let p = n; p && p !== document.body; p = p.parentNode) {
+  function StopNode(f, endLine, ruled) {
+    const root = f.root;
+    if (endLine >= f.starts.length) return null;
+    const n = LineFirst(f, endLine);
+    for (let p = n; p && p !== root; p = p.parentNode) {
       for (let s = p.previousSibling; s; s = s.previousSibling) {
-        if (s.nodeType !== Node.ELEMENT_NODE) continue;
+        if (s.nodeType !== 1) continue;
         if (s.tagName === 'FORM' || (ruled && s.tagName === 'HR')) return s;
         if (s.querySelector && s.querySelector(ruled ? 'form, hr' : 'form')) return null;
         break;
       }
     }
-    return Lift(n, null);
+    return Lift(n, null, root);
   }
 
-  function NodesOf(comment) {
-    return Extent(comment.start, comment.end, comment.stopAt);
+  // The comments the walk found: each with its label line, the lines of its body, where
+  // its nodes begin and end, and its text as the program reads it (lines joined by "\n").
+  // The outermost node that begins line `l`, below `limit`, from what the walk kept.
+  function LiftLine(f, l, limit) {
+    let node = LineFirst(f, l);
+    let first = f.leading[l];
+    for (let e = f.within[l]; e.up && first && e.node !== limit; e = e.up) {
+      node = e.node;
+      first = e.first;
+    }
+    return node;
   }
 
+  const Within = (entry, node) => {
+    for (let e = entry; e; e = e.up) if (e.node === node) return true;
+    return false;
+  };
+
+  // The comments of `labels`, made in slices into `out.comments`, with what holds them
+  // (`out.common`) and the characters they hand over (`out.chars`).
+  function Build(f, labels, out) {
+    const root = f.root;
+    out.comments = [];
+    out.chars = 0;
+    let common = null;
+    if (labels.length) {
+      // The deepest element every label sits in.
+      let deep = f.within[labels[0].index];
+      for (const l of labels) {
+        let e = f.within[l.index];
+        while (e.depth > deep.depth) e = e.up;
+        while (deep.depth > e.depth) deep = deep.up;
+        while (e !== deep) {
+          e = e.up;
+          deep = deep.up;
+        }
+      }
+      common = deep.node;
+    }
+    out.common = common;
+    let nextStart = null;
+    return Chunked(() => labels.length, (k) => {
+      // From the last comment back: each ends where the next begins.
+      const i = labels.length - 1 - k;
+      const label = labels[i];
+      let endLine;
+      let endNode = null;
+      if (i + 1 < labels.length) {
+        endLine = labels[i + 1].index;
+        endNode = nextStart;
+      } else {
+        // The last comment runs to the end of the comments: to the end of what holds the
+        // labels, and not into a form, nor past a rule when rules part the comments.
+        const previous = labels[i - 1];
+        const ruled = previous && f.rules.some((r) => r > previous.index && r <= label.index);
+        let stop = f.starts.length;
+        for (const r of f.forms) if (r > label.index && r < stop) stop = r;
+        if (ruled) for (const r of f.rules) if (r > label.index && r < stop) stop = r;
+        endLine = stop;
+        if (common) {
+          let inside = label.index + 1;
+          while (inside < endLine && Within(f.within[inside], common)) ++inside;
+          endLine = inside;
+        }
+        endNode = StopNode(f, endLine, ruled);
+      }
+      const start = LiftLine(f, label.index, common);
+      nextStart = start;
+      const c = {
+        no: label.no, f, label: label.index, bodyFrom: label.index + 1, bodyTo: endLine,
+        start, end: endNode, stopAt: common, root, fold: null, marks: {}, reply: null, wrapped: false,
+      };
+      out.chars += Math.min(MAX_LABEL, f.text[label.index].length) + Math.min(MAX_TEXT, BodyChars(c));
+      out.comments[i] = c;
+    });
+  }
+
+  // How long the body's text is, without making it.
+  function BodyChars(c) {
+    let n = 0;
+    for (let l = c.bodyFrom; l < c.bodyTo && n < MAX_TEXT; ++l) n += c.f.text[l].length + 1;
+    return n;
+  }
+
+  // The body's text, as the program reads it: its lines joined by "\n", cut at MAX_TEXT.
+  function TextOf(c) {
+    let text = '';
+    for (let l = c.bodyFrom; l < c.bodyTo && text.length < MAX_TEXT; ++l) {
+      if (l > c.bodyFrom) text += '\n';
+      text += c.f.text[l];
+    }
+    return text.length > MAX_TEXT ? text.slice(0, MAX_TEXT) : text;
+  }
+  const LabelOf = (c) => c.f.text[c.label].trim().slice(0, MAX_LABEL);
+
+  // Hands comments over in parts, in slices.
+  function Sender(list, fields, job) {
+    let part = [];
+    let size = 0;
+    if (!list.length) {
+      // None found: said all the same, so that the program knows the page has none.
+      return () => {
+        page.send('Reader.Comments', Object.assign({url: location.href, document: state.token, staged: false,
+                                                     complete: true, comments: []}, fields, JobFields(job)));
+        return true;
+      };
+    }
+    return Chunked(() => list.length, (i) => {
+      const c = list[i];
+      const label = LabelOf(c);
+      const text = TextOf(c);
+      size += label.length + text.length + 32;
+      part.push({no: c.no, label, text});
+      const last = i + 1 === list.length;
+      if (size > MAX_PART || last) {
+        page.send('Reader.Comments', Object.assign({
+          url: location.href, document: state.token, staged: false, complete: last, comments: part,
+        }, fields, JobFields(job)));
+        part = [];
+        size = 0;
+      }
+    });
+  }
+
+  function Found(again) {
+    const list = state.order.map((no) => state.comments.get(no));
+    const nav = (performance.getEntriesByType('navigation')[0] || {}).type || '';
+    const folded = [];
+    for (const c of list) if (c.fold) folded.push(c.no);
+    const fields = {again, navigation: nav, fragment: location.hash !== '', folded};
+    return {list, fields};
+  }
+
+  function Collect() {
+    if (state.collecting) return;
+    if (!document.body) {
+      Release();
+      return;
+    }
+    state.collecting = true;
+    const job = Job();
+    const f = Finder(document.body);
+    const found = [];
+    const built = {};
+    let labels = [];
+    Enqueue(job, 'walk', (deadline) => Walk(f, deadline));
+    Enqueue(job, 'labels', LabelScan(f, found));
+    Enqueue(job, 'labels', () => {
+      const picked = Labels(found);
+      labels = picked.labels;
+      state.shape = picked.shape;
+      return true;
+    });
+    let build = null;
+    Enqueue(job, 'build', (deadline) => (build = build || Build(f, labels, built))(deadline));
+    Enqueue(job, 'send', (deadline) => {
+      if (!state.collecting) return true;
+      state.common = built.common;
+      state.comments.clear();
+      state.order = [];
+      for (const c of built.comments) {
+        state.comments.set(c.no, c);
+        state.order.push(c.no);
+      }
+      Reindex();
+      state.collected = true;
+      state.collecting = false;
+      if (!state.order.length) Release();
+      if (built.chars > MAX_PAGE) {
+        // More than the program may be handed: the page stays as it came.
+        page.send('Reader.TooBig', {url: location.href, comments: state.order.length, chars: built.chars});
+        state.tooBig = true;
+        state.comments.clear();
+        state.order = [];
+        Release();
+        return true;
+      }
+      const {list, fields} = Found(false);
+      Enqueue(job, 'send', Sender(list, fields, job));
+      return true;
+    });
+  }
+
+  function Reindex(from = 0) {
+    for (let i = from; i < state.order.length; ++i) state.index.set(state.order[i], i);
+  }
+
+  // ---- our nodes -------------------------------------------------------------------------
   function Ui(tag, attrs, text) {
     const e = document.createElement(tag);
     e.setAttribute(UI, '');
@@ -225,155 +519,347 @@
     return e;
   }
 
-  // ---- marks -------------------------------------------------------------------------
-  function ClearMarks(kind) {
-    for (const e of document.querySelectorAll('[data-nobaru-mark="' + kind + '"]')) e.remove();
+  function NodesOf(c) {
+    return Extent(c.start, c.end, c.stopAt, c.root);
   }
 
-  function Mark(comment, kind, text) {
-    const first = comment.labelLine.nodes[0];
-    const badge = Ui('span', {'data-nobaru-mark': kind, 'data-nobaru-no': String(comment.no)}, text);
-    first.parentNode.insertBefore(badge, first);
+  // ---- marks -----------------------------------------------------------------------------
+  // One badge of each kind, copied: fewer calls into the page than making each anew.
+  const badges = {};
+  function Mark(c, kind, text) {
+    if (c.marks[kind]) return;
+    const first = LineFirst(c.f, c.label);
+    // What the walk saw it in, unless it has moved since (a comment taken in from a newer copy).
+    const seen = c.f.within[c.label].node;
+    const parent = c.placed ? first.parentNode : seen;
+    if (!badges[kind]) badges[kind] = Ui('span', {'data-nobaru-mark': kind}, text);
+    const badge = badges[kind].cloneNode(true);
+    badge.setAttribute('data-nobaru-no', String(c.no));
+    parent.insertBefore(badge, first);
+    c.marks[kind] = badge;
   }
 
-  // ---- anchors and replies -----------------------------------------------------------
-  function WrapAnchors(comment, spans) {
-    const nodes = comment.bodyNodes;
-    const starts = [];
+  // ---- anchors and replies ---------------------------------------------------------------
+  // Wraps [start, end) spans of the body's text (its lines joined by "\n") in elements that
+  // name the comments they quote. Each text node is cut once, however many spans it holds.
+  function WrapAnchors(c, spans) {
+    if (c.wrapped) return;
+    c.wrapped = true;
+    const sorted = spans.filter((s) => s.start >= 0 && s.end > s.start)
+        .sort((a, b) => a.start - b.start);
+    if (!sorted.length) return;
     let at = 0;
-    for (const n of nodes) {
-      starts.push(at);
-      at += n.data.length;
-    }
-    // From the last span back, so that splitting a node keeps earlier offsets valid.
-    const sorted = spans.slice().sort((a, b) => b.start - a.start);
-    for (const span of sorted) {
-      if (!(span.start >= 0 && span.end > span.start && span.end <= at)) continue;
-      for (let i = nodes.length - 1; i >= 0; --i) {
-        const from = Math.max(span.start, starts[i]);
-        const to = Math.min(span.end, starts[i] + nodes[i].data.length);
-        if (from >= to) continue;
-        const node = nodes[i];
-        if (!node.parentNode || node.data.length < to - starts[i]) continue;  // changed since
-        const range = document.createRange();
-        range.setStart(node, from - starts[i]);
-        range.setEnd(node, to - starts[i]);
-        const wrap = document.createElement('span');
-        wrap.setAttribute('data-nobaru-anchor', span.targets.join(','));
-        range.surroundContents(wrap);
+    let k = 0;
+    for (let l = c.bodyFrom; l < c.bodyTo && k < sorted.length; ++l) {
+      if (l > c.bodyFrom) at += 1;  // the "\n" between lines
+      for (const node of LineNodes(c.f, l)) {
+        const from = at;
+        const data = node.data;
+        at += data.length;
+        if (k >= sorted.length || sorted[k].start >= at) continue;
+        if (!node.parentNode) continue;
+        const frag = document.createDocumentFragment();
+        let cut = 0;
+        while (k < sorted.length && sorted[k].start < at) {
+          const s = sorted[k];
+          const a = Math.max(s.start, from) - from;
+          const b = Math.min(s.end, at) - from;
+          if (a > cut) frag.appendChild(document.createTextNode(data.slice(cut, a)));
+          if (b > a && a >= cut) {
+            const wrap = document.createElement('span');
+            wrap.setAttribute('data-nobaru-anchor', s.targets.join(','));
+            wrap.textContent = data.slice(a, b);
+            frag.appendChild(wrap);
+            cut = b;
+          }
+          if (s.end <= at) ++k;
+          else break;  // it goes on in the next node
+        }
+        if (cut === 0) continue;
+        if (cut < data.length) frag.appendChild(document.createTextNode(data.slice(cut)));
+        node.parentNode.replaceChild(frag, node);
       }
     }
   }
 
-  function ShowReplyCounts(replies) {
-    for (const e of document.querySelectorAll('[data-nobaru-replies]')) e.remove();
-    for (const [no, from] of Object.entries(replies || {})) {
-      const comment = state.comments.get(Number(no));
-      if (!comment || !from.length) continue;
-      const line = comment.labelLine.nodes;
-      const last = line[line.length - 1];
-      const badge = Ui('span', {'data-nobaru-replies': from.join(','), 'role': 'button',
-                                'aria-label': '返信 ' + from.length + ' 件を見る'},
-                       '返信 ' + from.length);
-      last.parentNode.insertBefore(badge, last.nextSibling);
+  function ShowReplies(no, r) {
+    const c = state.comments.get(no);
+    if (!c || !r || !(r.count > 0)) return;
+    const label = '返信 ' + r.count;
+    if (c.reply) {
+      c.reply.textContent = label;
+      c.reply.setAttribute('data-nobaru-replies', r.from.join(','));
+      c.reply.setAttribute('data-nobaru-count', String(r.count));
+      c.reply.setAttribute('aria-label', label + ' 件を見る');
+      return;
     }
+    const line = LineNodes(c.f, c.label);
+    const last = line[line.length - 1];
+    c.reply = Ui('span', {'data-nobaru-replies': r.from.join(','), 'data-nobaru-count': String(r.count),
+                          'role': 'button', 'aria-label': label + ' 件を見る'}, label);
+    last.parentNode.insertBefore(c.reply, last.nextSibling);
   }
 
-  // ---- hidden comments ---------------------------------------------------------------
-  function Unfold(no) {
-    for (const e of document.querySelectorAll('[data-nobaru-folded="' + no + '"]')) {
-      e.removeAttribute('data-nobaru-folded');
-    }
-    for (const e of document.querySelectorAll('[data-nobaru-caption="' + no + '"]')) e.remove();
-  }
-
-  function CaptionFor(first, no, why) {
-    const parent = first.parentNode;
-    const tag = parent && parent.tagName;
+  // ---- hidden comments -------------------------------------------------------------------
+  // The caption of a folded comment, to go into `holder` (a table row wants a cell) or
+  // beside `holder` in its parent.
+  function CaptionFor(holder, inside, no, why) {
+    const tag = inside ? holder.tagName : holder.parentNode && holder.parentNode.tagName;
     let caption;
-    if (tag === 'TBODY' || tag === 'TABLE' || tag === 'THEAD' || tag === 'TFOOT') {
-      caption = Ui('tr', {'data-nobaru-caption': String(no)});
-      const cell = Ui('td', {colspan: '100'});
-      caption.appendChild(cell);
-      cell.appendChild(Ui('span', {}, why));
+    let text;
+    if (inside ? tag === 'TR' : tag === 'TBODY' || tag === 'TABLE' || tag === 'THEAD' || tag === 'TFOOT') {
+      caption = Ui(inside ? 'td' : 'tr', {'data-nobaru-caption': String(no)});
+      const cell = inside ? caption : caption.appendChild(Ui('td', {}));
+      cell.setAttribute('colspan', '100');
+      text = cell.appendChild(Ui('span', {}, why));
     } else {
-      caption = Ui(tag === 'UL' || tag === 'OL' ? 'li' : 'div', {'data-nobaru-caption': String(no)}, why);
+      caption = Ui(!inside && (tag === 'UL' || tag === 'OL') ? 'li' : 'span', {'data-nobaru-caption': String(no)});
+      text = caption.appendChild(Ui('span', {}, why));
     }
+    // The hint is ours, on one line, and goes with the caption (no tooltip of the view's
+    // own, which stays after a click and breaks a short Japanese text over lines).
+    text.parentNode.appendChild(Ui('span', {'data-nobaru-hint': ''}, 'クリックで表示'));
     caption.setAttribute('role', 'button');
     caption.setAttribute('tabindex', '0');
     caption.setAttribute('aria-label', why + '（クリックで表示）');
-    caption.title = 'クリックで表示';
+    caption.nobaruWhy = text;
     return caption;
   }
 
-  function Fold(comment, why) {
-    const nodes = NodesOf(comment);
+  // Elements a comment may begin with that can hold its caption in place of their content.
+  const HOLDS = new Set(['P', 'DIV', 'TR', 'LI', 'DT', 'DD', 'BLOCKQUOTE', 'CENTER', 'H1', 'H2',
+                         'H3', 'H4', 'H5', 'H6', 'ADDRESS', 'PRE', 'SECTION', 'ARTICLE']);
+
+  function Fold(c, why) {
+    if (c.fold) {
+      c.fold.caption.nobaruWhy.textContent = why;
+      c.fold.caption.setAttribute('aria-label', why + '（クリックで表示）');
+      return;
+    }
+    const nodes = NodesOf(c);
     if (!nodes.length) return;
-    const no = String(comment.no);
-    const caption = CaptionFor(nodes[0], comment.no, why);
-    nodes[0].parentNode.insertBefore(caption, nodes[0]);
-    for (const n of nodes) {
-      if (n.nodeType === Node.ELEMENT_NODE) {
+    const no = String(c.no);
+    const folded = [];
+    const hide = (n) => {
+      if (n.nodeType === 1) {
+        if (n.hasAttribute(UI)) return;
         n.setAttribute('data-nobaru-folded', no);
-      } else if (n.nodeType === Node.TEXT_NODE && !blank(n.data)) {
+        folded.push(n);
+      } else if (n.nodeType === 3 && !blank(n.data)) {
         const wrap = document.createElement('span');
         n.parentNode.insertBefore(wrap, n);
         wrap.appendChild(n);
         wrap.setAttribute('data-nobaru-folded', no);
+        folded.push(wrap);
       }
+    };
+    // The caption goes into the comment's first element where it can: what holds all the
+    // comments (the page's body, often) is left alone, as every node taken into it or out
+    // of it costs in proportion to all it holds.
+    const first = nodes[0];
+    const inside = first.nodeType === 1 && HOLDS.has(first.tagName);
+    const caption = CaptionFor(first, inside, c.no, why);
+    if (inside) {
+      for (let n = first.firstChild; n; n = n.nextSibling) hide(n);
+      first.insertBefore(caption, first.firstChild);
+      for (let k = 1; k < nodes.length; ++k) hide(nodes[k]);
+    } else {
+      first.parentNode.insertBefore(caption, first);
+      for (const n of nodes) hide(n);
     }
+    c.fold = {caption, folded};
   }
 
-  function ApplyHidden(hidden) {
-    const wanted = new Map((hidden || []).map((h) => [h.no, h.why]));
-    for (const e of document.querySelectorAll('[data-nobaru-caption]')) {
-      const no = Number(e.getAttribute('data-nobaru-caption'));
-      if (!wanted.has(no)) Unfold(no);
-    }
-    for (const [no, why] of wanted) {
-      const comment = state.comments.get(no);
-      if (!comment || state.opened.has(no)) continue;
-      if (document.querySelector('[data-nobaru-caption="' + no + '"]')) continue;
-      Fold(comment, String(why));
-    }
+  function Unfold(c) {
+    if (!c || !c.fold) return;
+    for (const e of c.fold.folded) e.removeAttribute('data-nobaru-folded');
+    c.fold.caption.remove();
+    c.fold = null;
   }
 
-  // ---- popups ------------------------------------------------------------------------
-  const DROP = new Set(['SCRIPT', 'IFRAME', 'OBJECT', 'EMBED', 'FORM', 'STYLE', 'LINK', 'META']);
-
-  // A copy of page nodes that can do nothing: no scripts, handlers, ids or forms.
-  function Clean(node) {
-    const copy = node.cloneNode(true);
-    if (copy.nodeType !== Node.ELEMENT_NODE) return copy;
-    const all = [copy, ...copy.querySelectorAll('*')];
-    for (const e of all) {
-      if (DROP.has(e.tagName) || e.hasAttribute('data-nobaru-caption') ||
-          e.hasAttribute('data-nobaru-replies')) {
-        if (e !== copy) e.remove();
-        continue;
+  // ---- comments of a newer copy ----------------------------------------------------------
+  // What may stay of markup taken into the page or shown in a popup: elements by name with
+  // the attributes each may keep; others give only their content, and these give nothing.
+  const SAFE = new Map([
+    ['a', ['href', 'name']], ['b', []], ['i', []], ['u', []], ['s', []], ['em', []],
+    ['strong', []], ['small', []], ['big', []], ['sub', []], ['sup', []], ['tt', []],
+    ['code', []], ['pre', []], ['br', []], ['p', []], ['div', []], ['span', []],
+    ['blockquote', []], ['font', ['color']], ['hr', []], ['ul', []], ['ol', []], ['li', []],
+    ['dl', []], ['dt', []], ['dd', []], ['table', []], ['tbody', []], ['thead', []],
+    ['tfoot', []], ['tr', []], ['td', ['colspan', 'rowspan', 'nowrap']],
+    ['th', ['colspan', 'rowspan', 'nowrap']], ['img', ['src', 'alt', 'width', 'height']],
+    ['center', []], ['nobr', []], ['wbr', []],
+  ]);
+  const DROP = new Set(['script', 'style', 'iframe', 'frame', 'frameset', 'object', 'embed',
+    'form', 'input', 'button', 'textarea', 'select', 'link', 'meta', 'base', 'template',
+    'noscript', 'title', 'head', 'svg', 'math', 'audio', 'video', 'canvas', 'applet', 'param']);
+  const WEB = /^https?:$/;
+  const ATTR_VALUE = {
+    color: /^#?[0-9a-zA-Z]{1,20}$/, width: /^[0-9]{1,4}%?$/, height: /^[0-9]{1,4}%?$/,
+    colspan: /^[0-9]{1,3}$/, rowspan: /^[0-9]{1,3}$/, nowrap: /^.{0,10}$/, alt: /^[^]{0,200}$/,
+    name: /^[-\w.:]{1,64}$/,
+  };
+  // An address a link or a picture may keep: the web only, resolved as the page resolves it.
+  function WebAddress(e, name) {
+    try {
+      const resolved = name === 'href' ? e.href : e.src;
+      const url = new URL(String(resolved));
+      return WEB.test(url.protocol) ? url.href : null;
+    } catch (err) {
+      return null;
+    }
+  }
+  function SafeAttributes(from, to, names) {
+    for (const name of names) {
+      if (!from.hasAttribute(name)) continue;
+      let value = from.getAttribute(name);
+      if (name === 'href' || name === 'src') value = WebAddress(from, name);
+      else if (ATTR_VALUE[name] && !ATTR_VALUE[name].test(value)) value = null;
+      if (value !== null) to.setAttribute(name, value);
+    }
+  }
+  // A copy of `node` with text and safe markup only; our anchors stay anchors, our other
+  // nodes stay out. `names` keeps the name of link targets.
+  function SafeCopy(node, out, names, budget) {
+    if (budget.left-- <= 0) return;
+    if (node.nodeType === 3) {
+      out.appendChild(document.createTextNode(node.data));
+      return;
+    }
+    if (node.nodeType !== 1 && node.nodeType !== 11) return;
+    let into = out;
+    if (node.nodeType === 1) {
+      const name = node.localName;
+      if (DROP.has(name) || node.hasAttribute(UI)) return;
+      const anchor = node.getAttribute('data-nobaru-anchor');
+      if (anchor !== null && /^[0-9]{1,5}(,[0-9]{1,5}){0,9}$/.test(anchor)) {
+        into = document.createElement('span');
+        into.setAttribute('data-nobaru-anchor', anchor);
+        out.appendChild(into);
+      } else if (SAFE.has(name) && node.namespaceURI === 'http://www.w3.org/1999/xhtml') {
+        into = document.createElement(name);
+        SafeAttributes(node, into, SAFE.get(name).filter((a) => names || a !== 'name'));
+        out.appendChild(into);
       }
-      for (const a of Array.from(e.attributes)) {
-        const name = a.name.toLowerCase();
-        if (name.startsWith('on') || name === 'id' || name === 'name' ||
-            /^\s*javascript:/i.test(a.value)) {
-          e.removeAttribute(a.name);
+    }
+    for (let n = node.firstChild; n; n = n.nextSibling) SafeCopy(n, into, names, budget);
+  }
+
+  function Stage(html) {
+    const parsed = new DOMParser().parseFromString(String(html), 'text/html');
+    const root = parsed.body;
+    if (!root || !state.shape) return;
+    // The walk starts at the page's last comment, as the newer copy has it.
+    const last = state.order[state.order.length - 1];
+    let from = null;
+    const marked = parsed.evaluate('//text()[contains(., "' + MARK + '")]', root, null,
+                                   XPathResult.ORDERED_NODE_SNAPSHOT_TYPE, null);
+    for (let i = marked.snapshotLength - 1; i >= 0; --i) {
+      const node = marked.snapshotItem(i);
+      const m = LABEL.exec(node.data);
+      if (m && numberOf(m[1]) === last && Shape(node, root) === state.shape) {
+        from = node;
+        break;
+      }
+    }
+    const f = Finder(root, from ? Lift(from, null, root) : null);
+    const job = Job();
+    const found = [];
+    const built = {};
+    let build = null;
+    Enqueue(job, 'stage', (deadline) => Walk(f, deadline));
+    Enqueue(job, 'stage', LabelScan(f, found));
+    Enqueue(job, 'stage', (deadline) => (build = build || Build(f, Labels(found, state.shape).labels, built))(deadline));
+    Enqueue(job, 'stage', () => {
+      const fresh = [];
+      for (let i = 0; i < built.comments.length; ++i) {
+        const c = built.comments[i];
+        if (state.comments.has(c.no) || state.staged.has(c.no)) continue;
+        c.parsedBefore = built.comments[i - 1] || null;
+        state.staged.set(c.no, c);
+        fresh.push({no: c.no, label: LabelOf(c), text: TextOf(c)});
+      }
+      page.send('Reader.Comments', Object.assign({url: location.href, document: state.token, staged: true,
+                                                   complete: true, comments: fresh, folded: []}, JobFields(job)));
+      return true;
+    });
+  }
+
+  // Nodes of the newer copy's comment `c` to take in, safe markup only, in place.
+  function Clean(nodes) {
+    for (const n of nodes) {
+      if (n.nodeType !== 1) continue;
+      const all = [n, ...n.querySelectorAll('*')];
+      for (const e of all) {
+        if (DROP.has(e.localName)) {
+          if (e !== n) e.remove();
+          continue;
+        }
+        const keep = SAFE.get(e.localName) || [];
+        for (const a of Array.from(e.attributes)) {
+          const name = a.name.toLowerCase();
+          if (!keep.includes(name)) e.removeAttribute(a.name);
+          else if ((name === 'href' || name === 'src') && WebAddress(e, name) === null) e.removeAttribute(a.name);
         }
       }
     }
-    return DROP.has(copy.tagName) ? document.createTextNode('') : copy;
+    return nodes.filter((n) => !(n.nodeType === 1 && DROP.has(n.localName)));
   }
 
-  function CommentCopy(comment) {
-    const nodes = NodesOf(comment).filter(
-        (n) => !(n.nodeType === Node.ELEMENT_NODE && n.hasAttribute('data-nobaru-caption')));
+  // Takes staged comment `no` in right after comment `after` (0: before all).
+  function Place(no, after) {
+    const c = state.staged.get(no);
+    if (!c) return;
+    state.staged.delete(no);
+    let nodes = Extent(c.start, c.end, c.stopAt, c.root);
+    const prev = after ? state.comments.get(after) : null;
+    // What parts it from the comment before, as the newer copy has it (a rule, a name).
+    if (prev && c.parsedBefore && c.parsedBefore.no === after) {
+      const ours = NodesOf(prev).length;
+      nodes = Extent(c.parsedBefore.start, c.parsedBefore.end, c.parsedBefore.stopAt,
+                     c.parsedBefore.root).slice(ours).concat(nodes);
+    }
+    nodes = Clean(nodes);
+    if (!nodes.length) return;
+    const index = after ? state.index.get(after) ?? -1 : -1;
+    const nextNo = state.order[index + 1];
+    const next = nextNo !== undefined ? state.comments.get(nextNo) : null;
+    let parent;
+    let before;
+    if (next) {
+      parent = next.start.parentNode;
+      before = next.start;
+    } else if (prev) {
+      const tail = NodesOf(prev);
+      const lastNode = tail[tail.length - 1] || prev.start;
+      parent = lastNode.parentNode;
+      before = lastNode.nextSibling;
+    } else {
+      return;
+    }
+    const frag = document.createDocumentFragment();
+    for (const n of nodes) frag.appendChild(n);
+    parent.insertBefore(frag, before);
+    // It now holds its place among the page's comments.
+    const start = c.start.parentNode ? c.start : nodes[0];
+    const placed = Object.assign(c, {start, stopAt: state.common || parent, root: document.body, placed: true,
+                                     end: next ? next.start : (prev ? prev.end : null)});
+    if (prev) prev.end = nodes[0];
+    state.comments.set(no, placed);
+    state.order.splice(index + 1, 0, no);
+    Reindex(index + 1);
+  }
+
+  // ---- popups ----------------------------------------------------------------------------
+  function CommentCopy(c) {
+    const nodes = NodesOf(c).filter((n) => !(n.nodeType === 1 && n.hasAttribute(UI)));
     // What only parts it from the next comment (a rule, an empty anchor) stays out.
-    const parting = (n) => n.nodeType === Node.TEXT_NODE ? blank(n.data) :
-        n.nodeType !== Node.ELEMENT_NODE || n.tagName === 'HR' ||
-        (blank(n.textContent) && !n.querySelector('img'));
+    const parting = (n) => n.nodeType === 3 ? blank(n.data) :
+        n.nodeType !== 1 || n.tagName === 'HR' || (blank(n.textContent) && !n.querySelector('img'));
     while (nodes.length > 1 && parting(nodes[nodes.length - 1])) nodes.pop();
-    const item = Ui('div', {'data-nobaru-item': String(comment.no)});
+    const item = Ui('div', {'data-nobaru-item': String(c.no)});
     let holder = item;
-    const first = nodes.find((n) => n.nodeType === Node.ELEMENT_NODE);
+    const first = nodes.find((n) => n.nodeType === 1);
     if (first && /^(TR|TBODY|THEAD)$/.test(first.tagName)) {
       holder = document.createElement('table');
       item.appendChild(holder);
@@ -386,29 +872,32 @@
       holder = document.createElement('ul');
       item.appendChild(holder);
     }
-    for (const n of nodes) holder.appendChild(Clean(n));
+    const budget = {left: 5000};
+    for (const n of nodes) SafeCopy(n, holder, false, budget);
     return item;
   }
 
   // Under the anchor (above it when there is no room below), inside the view.
-  function Popup(numbers, anchor, level) {
+  function Popup(numbers, count, anchor, level) {
     CloseFrom(level);
     const box = Ui('div', {'data-nobaru-popup': String(level), role: 'tooltip'});
-    for (const no of numbers) {
-      const comment = state.comments.get(no);
-      const caption = document.querySelector('[data-nobaru-caption="' + no + '"]');
-      if (caption) {
+    for (const no of numbers.slice(0, POPUP_MAX)) {
+      const c = state.comments.get(no);
+      if (c && c.fold && !state.opened.has(no)) {
         // Hidden stays hidden in a popup too.
         box.appendChild(Ui('div', {'data-nobaru-item': String(no), 'data-nobaru-missing': ''},
-                           '投稿番号 ' + no + '　' + caption.textContent));
-      } else if (comment) {
-        box.appendChild(CommentCopy(comment));
+                           '投稿番号 ' + no + '　' + c.fold.caption.nobaruWhy.textContent));
+      } else if (c) {
+        box.appendChild(CommentCopy(c));
       } else {
         box.appendChild(Ui('div', {'data-nobaru-item': String(no), 'data-nobaru-missing': ''},
                            '投稿番号 ' + no + ' はこのページにありません'));
       }
     }
-    document.body.appendChild(box);
+    const more = Math.max(count, numbers.length) - Math.min(numbers.length, POPUP_MAX);
+    if (more > 0) box.appendChild(Ui('div', {'data-nobaru-missing': ''}, 'ほか ' + more + ' 件'));
+    // Beside the body, not in it: what the body holds stays as it is.
+    document.documentElement.appendChild(box);
     const r = anchor.getBoundingClientRect();
     const width = document.documentElement.clientWidth;
     const height = document.documentElement.clientHeight;
@@ -442,9 +931,10 @@
       if (anchor) {
         const list = anchor.getAttribute('data-nobaru-anchor') ?? anchor.getAttribute('data-nobaru-replies');
         const numbers = list.split(',').map(Number).filter((n) => n > 0);
+        const count = Number(anchor.getAttribute('data-nobaru-count')) || numbers.length;
         const open = state.popups[level];
         if (open && open.nobaruFor === anchor) return;
-        const box = Popup(numbers, anchor, level);
+        const box = Popup(numbers, count, anchor, level);
         box.nobaruFor = anchor;
         return;
       }
@@ -455,10 +945,32 @@
     });
   }
 
+  // The pointer has left the pane (for the comment box below, say): no popup stays.
+  function OnOut(event) {
+    if (event.relatedTarget || !state.popups.length) return;
+    clearTimeout(state.closeTimer);
+    CloseFrom(0);
+  }
+
+  function TopOf(no) {
+    const c = state.comments.get(no);
+    if (!c) return 0;
+    const range = document.createRange();
+    if (c.fold) range.selectNode(c.fold.caption);
+    else {
+      const first = LineFirst(c.f, c.label);
+      range.selectNodeContents(first.parentNode ? first : c.start);
+    }
+    return range.getBoundingClientRect().top + window.scrollY;
+  }
+
   function ScrollToComment(no) {
-    const comment = state.comments.get(no);
-    if (!comment) return false;
+    if (!state.comments.has(no)) return false;
     window.scrollTo(window.scrollX, Math.max(0, TopOf(no) - 4));
+    state.scrolledTo = window.scrollY;
+    // Taken now, while the layout is fresh.
+    state.here = null;
+    if (!(hold && hold.held)) ViewTop();
     return true;
   }
 
@@ -470,7 +982,7 @@
       if (caption) {
         const no = Number(caption.getAttribute('data-nobaru-caption'));
         state.opened.add(no);
-        Unfold(no);
+        Unfold(state.comments.get(no));
         event.preventDefault();
         return;
       }
@@ -494,35 +1006,35 @@
         return;
       }
       if (event.key !== 'n' && event.key !== 'p') return;
-      if (!state.newNumbers.length) return;
+      if (!state.fresh.size) return;
       event.preventDefault();
       JumpNew(event.key === 'n' ? 1 : -1);
     });
   }
 
-  function TopOf(no) {
-    const comment = state.comments.get(no);
-    const caption = document.querySelector('[data-nobaru-caption="' + no + '"]');
-    const range = document.createRange();
-    if (caption) range.selectNode(caption);
-    else range.selectNodeContents(comment.labelLine.nodes[0]);
-    return range.getBoundingClientRect().top + window.scrollY;
+  // The first of `list` (in page order) whose top is below `y`, by halving.
+  function FirstBelow(list, y) {
+    let lo = 0;
+    let hi = list.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (TopOf(list[mid]) > y) hi = mid;
+      else lo = mid + 1;
+    }
+    return lo;
   }
 
   // The next (or previous) new comment below (above) the top of the view.
   function JumpNew(direction) {
     const here = window.scrollY + 8;
-    const list = state.newNumbers.filter((no) => state.comments.has(no));
-    let target = null;
-    if (direction > 0) target = list.find((no) => TopOf(no) > here);
-    else target = list.slice().reverse().find((no) => TopOf(no) < here - 8);
-    if (target === undefined || target === null) {
-      page.send({kind: 'jump', found: false, direction});
+    const list = state.order.filter((no) => state.fresh.has(no));
+    let i = direction > 0 ? FirstBelow(list, here) : FirstBelow(list, here - 9) - 1;
+    if (i < 0 || i >= list.length) {
+      page.send('Reader.Jump', {found: false, direction});
       return;
     }
-    ScrollToComment(target);
-    page.send({kind: 'jump', found: true, direction, no: target,
-               index: list.indexOf(target) + 1, count: list.length});
+    ScrollToComment(list[i]);
+    page.send('Reader.Jump', {found: true, direction, no: list[i], index: i + 1, count: list.length});
   }
 
   let listening = false;
@@ -530,88 +1042,147 @@
     if (listening) return;
     listening = true;
     document.addEventListener('mouseover', OnOver, true);
+    document.addEventListener('mouseout', OnOut, true);
     document.addEventListener('click', OnClick, true);
     document.addEventListener('keydown', OnKey, true);
+    window.addEventListener('scroll', OnScroll, {passive: true});
   }
 
-  // ---- the functions the program calls -----------------------------------------------
-  page.reader = true;
+  // The comment at the top of the view and where it stands, to keep it there while the
+  // page changes above it.
+  function Here() {
+    if (!state.order.length || (hold && hold.held)) return null;
+    const i = Math.min(FirstBelow(state.order, window.scrollY - 1), state.order.length - 1);
+    const no = state.order[i];
+    return {no, index: i, top: TopOf(no) - window.scrollY};
+  }
+  function Keep(place) {
+    if (!place || place.index < 0 || !state.comments.has(place.no)) return;
+    const moved = TopOf(place.no) - window.scrollY - place.top;
+    if (Math.abs(moved) >= 1) {
+      window.scrollBy(0, moved);
+      state.scrolledTo = window.scrollY;
+    }
+  }
 
-  // The comments of the page in view, once per document; a document come back to from the
-  // history says so (it is shown as the reader left it).
-  page.comments = (_, address) => page.guard('comments', () => {
-    if (location.href !== address) return;
-    const t0 = performance.now();
-    const again = state.collected;
-    const found = again ? state.order.map((no) => {
-      const c = state.comments.get(no);
-      return {no, label: c.labelLine.text.trim(), text: c.text};
-    }) : Collect();
-    const nav = (performance.getEntriesByType('navigation')[0] || {}).type || '';
-    page.send({kind: 'comments', url: location.href, again, navigation: nav,
-               fragment: location.hash !== '', ms: performance.now() - t0, comments: found});
+  // Where the view stands, kept until the reader scrolls: a look at a long page's layout
+  // costs as much as the page, so it is taken once, not for each change. At the page's
+  // very top nothing is above the view.
+  function ViewTop() {
+    if (!state.here) state.here = (window.scrollY > 0 && Here()) || {index: -1};
+    return state.here;
+  }
+  function OnScroll() {
+    // Our own moves leave it where it was.
+    if (window.scrollY !== state.scrolledTo) state.here = null;
+  }
+
+  // ---- the functions the program calls ---------------------------------------------------
+
+  // The comments of the page in view. A document collected before says whether it already
+  // bears our decisions (come back to from the history).
+  page.on('Reader.Collect', (_, address) => {
+    if (location.href !== address || state.collecting || state.tooBig) return;
+    if (!state.collected) {
+      Collect();
+      return;
+    }
+    const {list, fields} = Found(state.applied);
+    const job = Job();
+    Enqueue(job, 'send', Sender(list, fields, job));
   });
 
-  // Applies decisions: {decisions, jump, marks, openAt}.
-  page.apply = (args, address) => page.guard('apply', () => {
-    if (location.href !== address || !state.collected) return;
-    const t0 = performance.now();
+  // Decisions: {document, jump, reveal, decisions: {open, added, anchors, replies, hide,
+  // show, fresh, own}}. What moves comments up or down comes first, then the page goes
+  // where the reader left off and is shown.
+  page.on('Reader.Apply', (args, address) => {
+    if (location.href !== address || args.document !== state.token) return;
+    const job = Job();
     const d = args.decisions || {};
+    // A page let go without decisions bears none of ours.
+    if (args.jump || Object.values(d).some((v) => Array.isArray(v) ? v.length : v && Object.keys(v).length))
+      state.applied = true;
     Listen();
-    // What moves comments up or down comes first, then the page goes where the reader left
-    // off; the marks follow once that is on the screen.
-    if (d.hidden) ApplyHidden(d.hidden);
-    if (args.marks) state.newNumbers = (d.new || []).slice();
-    let top = null;
-    if (args.jump) {
-      const no = args.openAt || (d.open && d.open.mode !== 'top' ? d.open.no : 0);
-      if (no && state.comments.has(no)) {
-        ScrollToComment(no);
-        top = no;
+    // On a page shown already, the comment at the top of the view stays where it stands
+    // when something above it changes; what changes below it costs no look at the layout.
+    let above = false;
+    // `no` changes; a comment taken in right after `no` when `placing` (0: before all).
+    const Changed = (no, placing) => {
+      const here = ViewTop();
+      if (here.index < 0) return;
+      const at = placing && no === 0 ? -1 : state.index.get(no) ?? Infinity;
+      if (placing ? at < here.index : at <= here.index) above = true;
+    };
+    const keep = (each) => (item) => {
+      if (!(hold && hold.held)) {
+        if (typeof item === 'number') Changed(item);
+        else if (Array.isArray(item)) Changed(Number(item[0]));
+        else if ('after' in item) Changed(item.after, true);
+        else Changed(item.no);
       }
+      each(item);
+    };
+    const task = (items, each) => {
+      const run = Each(items, keep(each));
+      return (deadline) => {
+        const done = run(deadline);
+        if (above) Keep(state.here);
+        above = false;
+        return done;
+      };
+    };
+    if (d.added && d.added.length) Enqueue(job, 'place', task(d.added, (p) => Place(p.no, p.after)));
+    if (d.hide && d.hide.length) {
+      Enqueue(job, 'fold', task(d.hide, (h) => {
+        const c = state.comments.get(h.no);
+        if (c && !state.opened.has(h.no)) Fold(c, String(h.why));
+      }));
     }
-    page.send({kind: 'applied', url: location.href, top, ms: performance.now() - t0});
-    const at = window.scrollY;
-    setTimeout(() => page.guard('apply', () => {
-      if (!state.anchorsDone && d.anchors) {
-        state.anchorsDone = true;
-        for (const a of d.anchors) {
-          const comment = state.comments.get(a.no);
-          if (comment) WrapAnchors(comment, a.spans || []);
-        }
-      }
-      if (d.replies) ShowReplyCounts(d.replies);
-      if (args.marks) {
-        ClearMarks('new');
-        for (const no of state.newNumbers) {
-          const comment = state.comments.get(no);
-          if (comment) Mark(comment, 'new', '新着');
-        }
-      }
-      if (d.own) {
-        ClearMarks('own');
-        for (const no of d.own) {
-          const comment = state.comments.get(no);
-          if (comment) Mark(comment, 'own', '自分');
-        }
-      }
-      // A mark that wrapped a line above must not move the comment opened at, unless the
-      // reader has moved meanwhile.
-      if (top !== null && window.scrollY === at) ScrollToComment(top);
-    }), 0);
+    if (d.show && d.show.length) Enqueue(job, 'fold', task(d.show, (no) => Unfold(state.comments.get(no))));
+    if (d.fresh && d.fresh.length) {
+      for (const no of d.fresh) state.fresh.add(no);
+      Enqueue(job, 'marks', task(d.fresh, (no) => {
+        const c = state.comments.get(no);
+        if (c) Mark(c, 'new', '新着');
+      }));
+    }
+    if (d.own && d.own.length) {
+      Enqueue(job, 'marks', task(d.own, (no) => {
+        const c = state.comments.get(no);
+        if (c) Mark(c, 'own', '自分');
+      }));
+    }
+    const replies = Object.entries(d.replies || {});
+    if (replies.length) Enqueue(job, 'replies', task(replies, ([no, r]) => ShowReplies(Number(no), r)));
+    if (d.anchors && d.anchors.length) {
+      Enqueue(job, 'anchors', task(d.anchors, (a) => {
+        const c = state.comments.get(a.no);
+        if (c) WrapAnchors(c, a.spans || []);
+      }));
+    }
+    Enqueue(job, 'open', () => {
+      let top = 0;
+      if (args.reveal) Release();
+      if (args.jump && d.open && d.open.mode !== 'top' && ScrollToComment(d.open.no)) top = d.open.no;
+      page.send('Reader.Applied', Object.assign({url: location.href, top}, JobFields(job)));
+      return true;
+    });
+  });
+
+  // A newer copy of the thread's page: its comments that the page lacks are held for the
+  // program to place.
+  page.on('Reader.Stage', (args, address) => {
+    if (location.href !== address || args.document !== state.token || !state.collected) return;
+    Stage(args.html);
   });
 
   // The text the reader has selected, for the program to hide.
-  page.selection = (_, address) => page.guard('selection', () => {
+  page.on('Reader.Select', (_, address) => {
     if (location.href !== address) return;
-    const text = String(window.getSelection() || '');
-    page.send({kind: 'selection', url: location.href, text});
+    const text = String(window.getSelection() || '').slice(0, 1000);
+    page.send('Reader.Selection', {url: location.href, text});
   });
 
-  // The addresses of the page's links, absolute (a board's answer names the thread).
-  page.links = (_, address) => page.guard('links', () => {
-    if (location.href !== address) return;
-    const links = Array.from(document.querySelectorAll('a[href]'), (a) => a.href);
-    page.send({kind: 'links', url: location.href, links});
-  });
+  // A page held for the reader (the main pane's) is read at once.
+  if (hold && hold.held) Collect();
 })();

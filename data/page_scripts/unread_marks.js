@@ -4,8 +4,8 @@
 (() => {
   'use strict';
   const page = globalThis.nobaruPage;
-  page.markLinks = (marks, address) => {
-    if (location.href !== address) return -1;
+  page.on('List.MarkLinks', ({marks}, address) => {
+    if (location.href !== address || !Array.isArray(marks)) return -1;
     const byAddress = new Map(marks.map((m) => [m[0], m]));
     if (!document.getElementById('nobaru-unread-style')) {
       const style = document.createElement('style');
@@ -33,5 +33,5 @@
       }
     }
     return marked;
-  };
+  });
 })();

@@ -82,10 +82,13 @@ void Application::ShowRoom(const Glib::VariantBase& target) {
   // A window away from the screen has left the toolkit's list; it is back on it now.
   if (!main_->get_application()) toolkit_->add_window(*main_);
   main_->present();
-  // As the room's button does.
+  // As the room's button and then リスト do: the notice was about what is new there.
   services_.gate.Post([this, row, life = std::weak_ptr<int>(life_)] {
     if (!life.expired() && main_ && !main_->Closing())
       main_->form().RoomButton_Click(static_cast<std::size_t>(row));
+  });
+  services_.gate.Post([this, life = std::weak_ptr<int>(life_)] {
+    if (!life.expired() && main_ && !main_->Closing()) main_->form().cmdList_Click();
   });
 }
 

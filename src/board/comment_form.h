@@ -8,6 +8,9 @@
 
 namespace nobaru::board {
 
+// The page's name in the program folder.
+inline constexpr std::string_view kCommentFormFileName = "comment.htm";
+
 // The text whose presence in a page shows that comments can be posted to it.
 inline constexpr std::string_view kPostMarker = "投稿番号";
 

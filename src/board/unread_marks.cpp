@@ -3,7 +3,6 @@
 #include <set>
 
 #include "board/thread_address.h"
-#include "core/cp932.h"
 #include "core/json_quote.h"
 
 namespace nobaru::board {
@@ -34,83 +33,31 @@ int LoggedCount(std::string_view field) {
   return value;
 }
 
-UnreadMark MarkFor(std::string_view link, const ReadLog& log, std::string_view board_base_url,
-                   std::string_view room_key) {
+UnreadMark MarkFor(std::string_view link, const ReadLog& log, const FullCounts& read_to,
+                   std::string_view board_base_url, std::string_view room_key) {
   // Another room's threads are in its own log, not in this one.
-  const std::string prefix = std::string(board_base_url) + std::string(room_key) + "/";
-  if (room_key.empty() || !link.starts_with(prefix) || !IsThreadFile(link.substr(prefix.size())))
-    return {};
+  if (!IsRoomThreadLink(link, board_base_url, room_key)) return {};
   const ThreadAddress thread = ParseThreadAddress(link);
   for (const ReadLogSlot& slot : log.slots) {
     if (slot.thread != thread.bbs_number) continue;
-    // The log keeps a count of three digits or more cut short: it cannot say what is new.
-    if (thread.recorded != thread.shown_count) return {};
-    const int logged = LoggedCount(slot.count);
-    if (logged < 0) return {};
-    if (thread.shown_count > logged)
-      return {UnreadState::More, "+" + std::to_string(thread.shown_count - logged)};
+    int read = LoggedCount(slot.count);
+    if (read < 0) return {};
+    if (const auto full = read_to.find(thread.bbs_number); full != read_to.end()) {
+      read = full->second;
+    } else if (thread.recorded != thread.shown_count) {
+      // The log keeps a count of three digits or more cut short: it cannot say what is new.
+      return {};
+    }
+    if (thread.shown_count > read)
+      return {UnreadState::More, "+" + std::to_string(thread.shown_count - read)};
     return {UnreadState::Seen, ""};
   }
   return {UnreadState::New, "新"};
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+}  // namespace
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Resolves the character references that can stand in an address.
-std::string ResolveReferences(std::string_view value) {
-  std::string out;
-  for (std::size_t i = 0; i < value.size();) {
-    if (value[i] != '&') {
-      out += value[i++];
-      continue;
-    }
-    const std::size_t semi = value.find(';', i);
-    if (semi == std::string_view::npos || semi - i > 10) {
-      out += value[i++];
-      continue;
-    }
-    const std::string_view name = value.substr(i + 1, semi - i - 1);
-    std::string replacement;
-    if (name == "amp")
-      replacement = "&";
-    else if (name == "quot")
-      replacement = "\"";
-    else if (name == "lt")
-      replacement = "<";
-    else if (name == "gt")
-      replacement = ">";
-    else if (name == "apos")
-      replacement = "'";
-    else if (name.size() > 1 && name[0] == '#') {
-      const bool hex = name[1] == 'x' || name[1] == 'X';
-      const std::string digits(name.substr(hex ? 2 : 1));
-      char32_t code = 0;
-      bool ok = !digits.empty();
-      for (const char c : digits) {
-        const char l = Lower(c);
-        const int d = IsDigit(l) ? l - '0' : (hex && l >= 'a' && l <= 'f' ? l - 'a' + 10 : -1);
-        if (d < 0 || code > 0x10FFFF) {
-          ok = false;
-          break;
-        }
-        code = code * (hex ? 16 : 10) + static_cast<char32_t>(d);
-      }
-      if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF))
-        replacement = U32ToUtf8(std::u32string(1, code));
-    }
-    if (replacement.empty()) {
-      out += value[i++];
-      continue;
-    }
-    out += replacement;
-    i = semi + 1;
-  }
-  return out;
-}
-
-std::string_view StateName(UnreadState state) {
+std::string_view UnreadStateName(UnreadState state) {
   switch (state) {
     case UnreadState::New:
       return "new";
@@ -124,61 +71,20 @@ std::string_view StateName(UnreadState state) {
   return "";
 }
 
-}  // namespace
+bool IsRoomThreadLink(std::string_view link, std::string_view board_base_url,
+                      std::string_view room_key) {
+  const std::string prefix = std::string(board_base_url) + std::string(room_key) + "/";
+  return !room_key.empty() && link.starts_with(prefix) && IsThreadFile(link.substr(prefix.size()));
+}
 
 std::vector<UnreadMark> UnreadMarks(const std::vector<std::string>& links, const ReadLog& log,
-                                    std::string_view board_base_url, std::string_view room_key) {
+                                    const FullCounts& read_to, std::string_view board_base_url,
+                                    std::string_view room_key) {
   std::vector<UnreadMark> marks;
   marks.reserve(links.size());
   for (const std::string& link : links)
-    marks.push_back(MarkFor(link, log, board_base_url, room_key));
+    marks.push_back(MarkFor(link, log, read_to, board_base_url, room_key));
   return marks;
-}
-
-std::vector<std::string> LinkAddresses(std::string_view page) {
-  std::vector<std::string> links;
-  const std::size_t n = page.size();
-  std::size_t i = 0;
-  while ((i = page.find('<', i)) != std::string_view::npos) {
-    if (page.substr(i, 4) == "<!--") {
-      const std::size_t end = page.find("-->", i + 4);
-      if (end == std::string_view::npos) break;
-      i = end + 3;
-      continue;
-    }
-    ++i;
-    const char first = Lower(i < n ? page[i] : '\0');
-    if (first < 'a' || first > 'z') continue;  // not a start tag
-    while (i < n && !IsSpace(page[i]) && page[i] != '>' && page[i] != '/') ++i;
-    // The attributes, up to the end of the tag.
-    while (i < n && page[i] != '>') {
-      if (IsSpace(page[i]) || page[i] == '/') {
-        ++i;
-        continue;
-      }
-      std::string name;
-      while (i < n && !IsSpace(page[i]) && page[i] != '=' && page[i] != '>' && page[i] != '/')
-        name += Lower(page[i++]);
-      while (i < n && IsSpace(page[i])) ++i;
-      if (i >= n || page[i] != '=') continue;
-      ++i;
-      while (i < n && IsSpace(page[i])) ++i;
-      std::string_view value;
-      if (i < n && (page[i] == '"' || page[i] == '\'')) {
-        const char quote = page[i++];
-        const std::size_t end = page.find(quote, i);
-        if (end == std::string_view::npos) return links;
-        value = page.substr(i, end - i);
-        i = end + 1;
-      } else {
-        const std::size_t start = i;
-        while (i < n && !IsSpace(page[i]) && page[i] != '>') ++i;
-        value = page.substr(start, i - start);
-      }
-      if (name == "href") links.push_back(ResolveReferences(value));
-    }
-  }
-  return links;
 }
 
 std::string UnreadMarksJson(const std::vector<std::string>& links,
@@ -193,7 +99,7 @@ std::string UnreadMarksJson(const std::vector<std::string>& links,
     json += ',';
     json += JsonQuote(marks[i].text);
     json += ',';
-    json += JsonQuote(StateName(marks[i].state));
+    json += JsonQuote(UnreadStateName(marks[i].state));
     json += ']';
   }
   return json + "]";

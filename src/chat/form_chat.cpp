@@ -36,16 +36,55 @@ std::string ChatLine(const std::string& handle, const std::string& text) {
   return "（" + handle + "）　" + text;
 }
 
+std::string ShownLine(const std::string& text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\0')
+      shown += "\u2400";  // ␀
+    else
+      shown += c;
+  }
+  return shown;
+}
+
+std::size_t ShownLines::Add(std::size_t bytes) {
+  sizes_.push_back(bytes);
+  total_ += bytes;
+  std::size_t gone = 0;
+  while (sizes_.size() > 1 && (sizes_.size() > kMaxLines || total_ > kMaxBytes)) {
+    total_ -= sizes_.front();
+    sizes_.pop_front();
+    ++gone;
+  }
+  return gone;
+}
+
+void ShownLines::Clear() {
+  sizes_.clear();
+  total_ = 0;
+}
+
 FormChat::FormChat(FormChatControls controls, FormChatServices services, std::string Path_Name,
                    ChatPorts ports)
     : c_(controls), s_(std::move(services)), path_name_(std::move(Path_Name)), ports_(ports) {
   arrival_ = s_.Winsock.DataArrival.connect(sigc::mem_fun(*this, &FormChat::Winsock_DataArrival));
   error_ = s_.Winsock.Error.connect(sigc::mem_fun(*this, &FormChat::Winsock_Error));
+  stranger_ =
+      s_.Winsock.StrangerDropped.connect(sigc::mem_fun(*this, &FormChat::Winsock_StrangerDropped));
+  lost_ = s_.Winsock.DatagramsLost.connect(sigc::mem_fun(*this, &FormChat::Winsock_DatagramsLost));
 }
 
 FormChat::~FormChat() {
   arrival_.disconnect();
   error_.disconnect();
+  stranger_.disconnect();
+  lost_.disconnect();
+}
+
+void FormChat::Show(const std::string& line) {
+  c_.LB.AddItem(line);
+  for (std::size_t gone = shown_.Add(line.size()); gone > 0; --gone) c_.LB.RemoveItem(0);
 }
 
 void FormChat::Form_Load() {
@@ -114,6 +153,7 @@ void FormChat::CBind_Click() {
   }
   connected_ = true;
   partner_address_ = s_.Winsock.RemoteAddress();
+  s_.Winsock.AcceptOnlyFrom(partner_address_);
   c_.CBind.SetEnabled(false);
   c_.SB.SetText("接続しました（ポート" + Port(ports.local) + "で受信、" + host + "のポート" +
                 Port(ports.remote) + "へ送信）");
@@ -152,18 +192,24 @@ void FormChat::TInput_KeyPress(int KeyAscii) {
     return;
   }
   // The own list shows what the partner receives, also where CP932 had no character.
-  c_.LB.AddItem(sent);
+  Show(ShownLine(sent));
   c_.TInput.SetText("");
   c_.SB.SetText(sent == line ? "" : "送れない文字を「?」に置き換えて送りました");
 }
 
 void FormChat::Winsock_DataArrival(const std::string& bytes, const std::string& sender_host, int) {
-  if (!connected_ || sender_host != partner_address_) {
-    c_.SB.SetText("相手（" + partner_address_ + "）以外の" + sender_host +
-                  "から届いたデータは表示しません");
-    return;
-  }
-  c_.LB.AddItem(Cp932ToUtf8(bytes));
+  if (!connected_ || sender_host != partner_address_) return Winsock_StrangerDropped(sender_host);
+  Show(ShownLine(Cp932ToUtf8(bytes)));
+}
+
+void FormChat::Winsock_StrangerDropped(const std::string& sender_host) {
+  c_.SB.SetText("相手（" + partner_address_ + "）以外の" + sender_host +
+                "から届いたデータは表示しません");
+}
+
+void FormChat::Winsock_DatagramsLost(std::size_t count) {
+  c_.SB.SetText("受け取りが追いつかず、相手からのメッセージ " + std::to_string(count) +
+                " 件を表示できませんでした");
 }
 
 void FormChat::Winsock_Error(const std::string& description) {
@@ -181,7 +227,10 @@ void FormChat::CClose_Click() {
   s_.close_window();
 }
 
-void FormChat::Command1_Click() { c_.LB.Clear(); }
+void FormChat::Command1_Click() {
+  c_.LB.Clear();
+  shown_.Clear();
+}
 
 void FormChat::Command2_Click() { c_.TInput.SetText(""); }
 

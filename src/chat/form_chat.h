@@ -3,6 +3,7 @@
 #include <sigc++/connection.h>
 
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -36,6 +37,25 @@ std::string Separator();
 std::string JoinNotice(const std::string& handle, const std::string& date_time);
 std::string LeaveNotice(const std::string& handle, const std::string& date_time);
 std::string ChatLine(const std::string& handle, const std::string& text);
+
+// A datagram's text as its list line shows it: a NUL, which would end the text where the
+// toolkit reads it, shows as its picture "␀" and the rest of the line with it.
+std::string ShownLine(const std::string& text);
+
+// The lines the list keeps: the newest, at most kMaxLines of them and kMaxBytes in all
+// (the newest one always stays), so a flood of long lines cannot fill the memory.
+class ShownLines {
+ public:
+  static constexpr std::size_t kMaxLines = 1000;
+  static constexpr std::size_t kMaxBytes = 1024 * 1024;
+  // A line of `bytes` joins the list: how many of the oldest lines leave it.
+  std::size_t Add(std::size_t bytes);
+  void Clear();
+
+ private:
+  std::deque<std::size_t> sizes_;
+  std::size_t total_ = 0;
+};
 
 // The controls of formChat that its handlers read or write.
 struct FormChatControls {
@@ -71,6 +91,10 @@ class FormChat {
   void Winsock_DataArrival(const std::string& bytes, const std::string& sender_host,
                            int sender_port);
   void Winsock_Error(const std::string& description);
+  // The socket dropped a stranger's datagrams, or datagrams it could not keep while the
+  // program was busy.
+  void Winsock_StrangerDropped(const std::string& sender_host);
+  void Winsock_DatagramsLost(std::size_t count);
   void CClose_Click();
   void Command1_Click();
   void Command2_Click();
@@ -81,6 +105,8 @@ class FormChat {
  private:
   // Sends one text as CP932; the text as it went out, decoded back.
   std::string Send(const std::string& text);
+  // Appends a line to LB, and lets the oldest go beyond what the list keeps.
+  void Show(const std::string& line);
 
   FormChatControls c_;
   FormChatServices s_;
@@ -89,7 +115,8 @@ class FormChat {
   bool connected_ = false;
   // Only datagrams from here are the partner's.
   std::string partner_address_;
-  sigc::connection arrival_, error_;
+  ShownLines shown_;
+  sigc::connection arrival_, error_, stranger_, lost_;
 };
 
 }  // namespace nobaru::chat

@@ -29,6 +29,7 @@ FormChatView::FormChatView(std::string Path_Name, platform::gtk::DesktopServices
   set_default_size(560, 520);
   set_hide_on_close(true);  // the C++ object owns the window; closing only hides it
   Build();
+  platform::gtk::NameToolkitParts(*this);
 
   THost_control_ = std::make_unique<platform::gtk::EntryTextBox>(THost_);
   TInput_control_ = std::make_unique<platform::gtk::EntryTextBox>(TInput_);

@@ -28,6 +28,7 @@ FindBar::FindBar() : Gtk::Box(Gtk::Orientation::HORIZONTAL, 4) {
   close_.set_tooltip_text("検索をやめる (Esc)");
   platform::gtk::SetAccessibleName(close_, "検索をやめる");
   status_.set_name("findStatus");
+  platform::gtk::SetAccessibleName(status_, "検索の結果");
   status_.set_width_chars(10);
   status_.set_xalign(0);
   for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&caption_, &entry_, &previous_, &next_,
@@ -131,6 +132,9 @@ void FindBar::Previous() {
 
 void FindBar::ShowCount(std::optional<unsigned> matches) {
   status_.set_text(FindStatusText(matches));
+  // Empty before a search: a screen reader still hears what the label is for.
+  platform::gtk::SetAccessibleName(status_, "検索の結果" + (matches ? "：" + FindStatusText(matches)
+                                                                : std::string()));
   if (matches && *matches == 0)
     entry_.add_css_class("error");
   else

@@ -104,6 +104,11 @@ void FormMain::Form_Load() {
     try {
       EnsureDirectory(Path_Name + "log");
       CheckFolderWritable(Path_Name);
+      // The folder serves, but the panes' part of it (or their cache) does not.
+      if (!s_.pane_data_problem.empty() && s_.tell_user)
+        s_.tell_user("ページのデータ（Cookie など）を置くフォルダーを使えないため、"
+                     "ページのデータは終了すると消えます（" +
+                     s_.pane_data_problem + "）。");
     } catch (const UnusableFolder& e) {
       // Nothing could be kept there; say so before the user works for nothing. Who goes
       // on all the same gets a whole window: only the writes fail, each saying so.

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "board/draft_store.h"
+#include "board/read_log.h"
 #include "board/comment_form.h"
 #include "core/room_table.h"
 #include "core/settings_file.h"
+#include "main_window/form_main_reader.h"
 #include "main_window/program_folder.h"
 #include "monitor/poller.h"
 #include "monitor/update_monitor.h"
@@ -22,13 +24,23 @@
 #include "platform/desktop_notice.h"
 #include "platform/http_fetch.h"
 #include "reader/hide_list.h"
-#include "reader/thread_decisions.h"
+#include "reader/thread_model.h"
 #include "store/page_archive.h"
 #include "store/thread_store.h"
 
-namespace nobaru::reader {
-class JsonValue;
-}
+// The pages' messages (reader/page_protocol.h).
+namespace nobaru::reader::protocol {
+struct ReaderComments;
+struct ReaderTooBig;
+struct ReaderApplied;
+struct ReaderJump;
+struct ReaderSelection;
+struct PageLinks;
+struct PageError;
+struct FormTyped;
+struct FormEmpty;
+struct ListView;
+}  // namespace nobaru::reader::protocol
 
 namespace nobaru::main_window {
 
@@ -81,6 +93,8 @@ struct FormMainServices {
   std::function<void(const std::string& message)> offer_quit;
   // Notices on the desktop when a room lights while the user is elsewhere; none when null.
   platform::DesktopNotice* desktop_notice = nullptr;
+  // Why the panes keep nothing (cookies, site storage) beyond this run, when they cannot.
+  std::string pane_data_problem = {};
   // Milliseconds of a clock that never jumps, for the checks' schedule; the system's
   // steady clock when empty.
   std::function<std::int64_t()> steady_ms;
@@ -184,25 +198,42 @@ class FormMain {
   // The board's new-thread form for the current room.
   void cmdPost_Click();
   // The comment form in WB2: what the reader typed into it is kept as a draft until a post
-  // of it is accepted.
-  void WB2_FormTyped(const std::string& room, const std::string& thread, const std::string& text,
-                     bool sending);
+  // of it is accepted. `page` is the address of the page the form is on.
+  void WB2_FormTyped(const std::string& page, const std::string& room, const std::string& thread,
+                     const std::string& text, bool sending);
   void WB2_PostEnded(bool accepted);
+  // A page has arrived in the lower pane: a comment form gets its draft back, and the
+  // board's answer to a post of it tells the post's number.
+  void WB2_NavigateComplete2(const std::string& url);
+  // The form held back a post with nothing in its box.
+  void WB2_EmptyCommentRefused();
   // A pane's load goes on for more than a moment: the user sees what is being loaded.
   void WB1_LoadWaiting(const std::string& url);
   void WB2_LoadWaiting(const std::string& url);
-  // A pane has shown its page: a waiting text still on the status line is no longer true.
+  // A pane has shown its page: a waiting text still on the status line is no longer true,
+  // and what the line said before it is said again.
   void PaneArrived();
+  // A pane gave up a page and shows its error page instead: said on the status line.
+  void WB1_PageAbandoned(const std::string& url, const std::string& why);
+  void WB2_PageAbandoned(const std::string& url, const std::string& why);
   // 読込中止 ended a load: said on the status line.
   void SayStopped();
+  // A pane's page has stopped answering, or answers again: the reader is told how to get
+  // out of it (any navigation of that pane ends the page's process first).
+  void WB1_Answering(bool answering);
+  void WB2_Answering(bool answering);
 
-  // The reader layer (form_main_reader.cpp): what the panes' own scripts tell, the context
-  // menu's "選択した語を非表示にする", and the second pane's arrivals (the answer to a post).
+  // The reader layer (form_main_reader.cpp): what the panes' own scripts tell, and the
+  // context menu's "選択した語を非表示にする".
   void WB1_PageMessage(const std::string& message_json);
   void WB2_PageMessage(const std::string& message_json);
   void ReaderScriptFailed(const std::string& function, const std::string& what);
   void ReaderHideSelection();
-  void ReaderSecondPaneArrived(const std::string& url);
+  // A newer copy of the thread in view (its page's text): the comments the page lacks join
+  // it where they belong.
+  void ReaderStage(const std::string& page_text);
+  // The model of the thread in view; null when the main pane shows none.
+  const reader::ThreadModel* ReaderModel() const { return reader_.model.get(); }
   // The program's list of hidden words and names, read on first use.
   reader::HideListStore& HideList();
 
@@ -210,6 +241,13 @@ class FormMain {
   void SaveSettei();
   void MakeSearchUrl();
   void ShowThreadList();
+  // The thread list has arrived in WB1 (`url`): the status line says it is there, and its
+  // links get their marks.
+  void ListArrived(const std::string& url);
+  // The list's switch: one line per thread, or the board's own lines. Kept for the lists
+  // that follow.
+  void ChooseListView(bool by_thread);
+  bool ListByThread() const { return list_by_thread_; }
 
   const Endpoints& endpoints() const { return endpoints_; }
   // The last-access date as textLast_Access shows it.
@@ -267,8 +305,9 @@ class FormMain {
   // the store's trouble is said on the status line.
   std::vector<int> OwnCommentsOf(const std::string& address);
   void RecordOwnComment(const std::string& address, int number);
-  // WB1 shows the thread list: mark its links from the current room's read log.
-  void MarkThreadList();
+  // WB1 shows the thread list (`url`): mark its links from the current room's read log,
+  // and show a list of comments one line per thread.
+  void MarkThreadList(const std::string& url);
   void Timer1_Answer(const platform::FetchResult& answer);
   // Asks WB1 for the bytes it received for `url`; the comment form follows from them.
   // `notices` make the status line again should the form add a notice.
@@ -279,17 +318,23 @@ class FormMain {
   // The comment form for the open thread, written and shown in WB2; what went wrong is
   // added to `notices` for the status line.
   void MakeCommentForm(const board::CommentFormFields& fields, std::vector<std::string>& notices);
-  // Hands WB2 the drafts kept, for the comment forms it shows.
-  void ShowDrafts();
-
-  // A thread page has arrived in WB1, read before or not and now counting as read up to
-  // `read_count` (in full): asks the page for its comments.
-  void ReaderArrival(const std::string& url, bool read_before, int read_count);
+  // A thread page has arrived in WB1, read before up to `read` (in full): its comments are
+  // asked for unless they came already. Notices for the status line (the reader's own first).
+  void ReaderArrival(const std::string& url, const reader::ReadState& read,
+                     std::vector<std::string>& notices);
+  // What the read log (`visit`) and the thread store say of thread page `address`, without
+  // recording anything.
+  reader::ReadState ReaderReadState(const board::ReadLogVisit& visit, const std::string& address);
+  // A new model for the comments of a document in WB1; false when the page is no thread.
+  bool ReaderStart(const reader::protocol::ReaderComments& m);
+  // Hands the decisions to the page in view.
+  void ReaderApply(bool jump, reader::ThreadDelta delta, bool reveal = true);
+  // "新着 N 件" and the like, ahead of what the status line shows.
+  void ReaderSay(const std::string& note);
   // The full count the thread store keeps for the open thread, and the one it keeps now;
   // a store that cannot be used is added to `notices` once.
   std::optional<int> RememberedReadCount(std::vector<std::string>& notices);
   void RecordFullReadCount(int count, std::vector<std::string>& notices);
-  void ReaderComments(const reader::JsonValue& message, const std::string& message_json);
   void ReaderHideWord(const std::string& selected);
   void ReaderHideListChanged();
   // A thread page arrived: a failure with a copy saved turns into the copy, and the copy's
@@ -302,6 +347,23 @@ class FormMain {
   // The list could not be had: the threads the store knows, in the main pane; false when
   // it knows none.
   bool OfferSavedThreads(const std::string& cause);
+
+  // What the panes' scripts send, one handler per message; a message a pane has no
+  // business sending is dropped.
+  enum class PaneId { WB1, WB2 };
+  template <class M>
+  void OnPage(PaneId, const M&) {}
+  void OnPage(PaneId from, const reader::protocol::ReaderComments& m);
+  void OnPage(PaneId from, const reader::protocol::ReaderTooBig& m);
+  void OnPage(PaneId from, const reader::protocol::ReaderApplied& m);
+  void OnPage(PaneId from, const reader::protocol::ReaderJump& m);
+  void OnPage(PaneId from, const reader::protocol::ReaderSelection& m);
+  void OnPage(PaneId from, const reader::protocol::PageLinks& m);
+  void OnPage(PaneId from, const reader::protocol::PageError& m);
+  void OnPage(PaneId from, const reader::protocol::FormTyped& m);
+  void OnPage(PaneId from, const reader::protocol::FormEmpty& m);
+  void OnPage(PaneId from, const reader::protocol::ListView& m);
+  void PageMessage(PaneId from, const std::string& message_json);
 
   FormMainControls c_;
   FormMainServices s_;
@@ -337,23 +399,37 @@ class FormMain {
   // The last list made, when it could not be written to "wb1.htm": shown from here.
   std::optional<std::string> unsaved_list_;
   bool unsaved_list_said_ = false;
-  // The status text a waiting load put there, while it is there.
-  std::string waiting_text_;
+  // The status text a waiting load put there, while it is there, and the text it replaced.
+  std::string waiting_text_, before_waiting_;
+  void ShowWaiting(const std::string& text);
+  std::string unanswering_text_;
+  void PaneAnswering(bool answering, const std::string& text);
+  // The list command's address is the search since the last access (a line per comment);
+  // the list last written is such an answer; it is written and not yet in view.
+  bool surl_is_search_ = false, list_of_comments_ = false, list_due_ = false;
+  bool list_by_thread_ = true;
 
-  // The thread page last arrived, what the read log said of it, and its comments as its
-  // script sent them (for applying a changed hidden list).
+  // The thread page in view in WB1 and its model. A page's comments may come before its
+  // arrival is handled, or after it.
   struct ReaderPage {
     std::string url, room, thread;
-    reader::ReadState read;
-    std::string status_note;  // said once with the decisions ("書き込みました…")
-    int open_at = 0;          // the reader's own comment just posted, to open at
-    std::string comments_json;
+    std::string document;  // the token of the document the model is of
+    std::unique_ptr<reader::ThreadModel> model;
+    PageVisit visit;
+    bool arrived = false;  // WB1_NavigateComplete2 has handled the page
+    std::string note;      // said once the page's status line is made
   } reader_;
+  // What the arrival found for a page whose comments have not come yet.
+  struct ReaderArrived {
+    std::string url;
+    reader::ReadState read;
+  };
+  std::optional<ReaderArrived> reader_arrived_;
   struct Posting {
     std::string room, thread;
     int number = 0;
   };
-  std::optional<Posting> posting_;  // a post whose answer the lower pane shows
+  std::optional<Posting> posting_;  // a post of our form the board took, until its answer
   std::optional<Posting> posted_;   // a post the board took, until its thread arrives
   std::unique_ptr<reader::HideListStore> hide_list_;
   // The comment form's pending read of WB1's page: dropped by the next arrival, so a form

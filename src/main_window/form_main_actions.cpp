@@ -75,6 +75,68 @@ std::string FindStatusText(std::optional<unsigned> matches) {
   return std::to_string(*matches) + " 件";
 }
 
+std::string KeyText(std::string_view accelerator) {
+  std::string text;
+  while (accelerator.starts_with('<')) {
+    const std::size_t end = accelerator.find('>');
+    if (end == std::string_view::npos) break;
+    const std::string_view modifier = accelerator.substr(1, end - 1);
+    text += modifier == "Control" || modifier == "Primary" ? "Ctrl+"
+            : modifier == "Shift"                          ? "Shift+"
+            : modifier == "Alt"                            ? "Alt+"
+                                                           : std::string(modifier) + "+";
+    accelerator.remove_prefix(end + 1);
+  }
+  static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
+      {"Left", "←"},    {"Right", "→"},   {"Up", "↑"},        {"Down", "↓"},
+      {"plus", "+"},    {"minus", "-"},   {"equal", "="},     {"question", "?"},
+      {"slash", "/"},   {"Escape", "Esc"}, {"Return", "Enter"}, {"Tab", "Tab"},
+  };
+  for (const auto& [name, shown] : kNames)
+    if (accelerator == name) return text + std::string(shown);
+  if (accelerator.size() == 1) {
+    const char c = accelerator[0];
+    return text + std::string(1, c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  }
+  return text + std::string(accelerator);
+}
+
+std::vector<std::string_view> ShownKeys(const ActionSpec& action) {
+  std::vector<std::string_view> keys;
+  for (std::string_view key : action.keys)
+    if (!key.empty() && key.find("KP_") == std::string_view::npos && keys.size() < 2)
+      keys.push_back(key);
+  return keys;
+}
+
+std::vector<ShortcutGroup> ShortcutGroups() {
+  std::vector<ShortcutGroup> groups;
+  for (const ActionSpec& a : kActions) {
+    std::string keys;
+    for (std::string_view key : ShownKeys(a)) keys += (keys.empty() ? "" : " / ") + KeyText(key);
+    if (keys.empty()) continue;
+    if (groups.empty() || groups.back().title != a.group) groups.push_back({std::string(a.group), {}});
+    groups.back().rows.push_back({keys, std::string(a.title)});
+  }
+  for (ShortcutGroup& group : groups)
+    if (group.title == kGroupView)
+      group.rows.push_back({"Tab / Shift+Tab", "次のコントロール・前のコントロール"});
+  groups.push_back({"スレッドを読む（ページの中で）",
+                    {{"N", "次の新着コメントへ"},
+                     {"P", "前の新着コメントへ"},
+                     {"Enter", "たたんだコメントを開く（たたんだ行の上で）"}}});
+  groups.push_back({"マウス",
+                    {{"戻るボタン / 進むボタン", "戻る・進む"},
+                     {"Ctrl+ホイール", "ポインタの下のペインの文字の大きさ"},
+                     {"Ctrl+クリック / 中クリック", "リンクをブラウザで開く"}}});
+  return groups;
+}
+
+std::string ZoomStatusText(bool upper_pane, double level) {
+  return std::string(upper_pane ? "上" : "下") + "のペインの文字の大きさ " +
+         std::to_string(static_cast<int>(std::lround(level * 100.0))) + "%";
+}
+
 bool OpensInMainPane(std::string_view uri, std::string_view board_base_url) {
   return !board_base_url.empty() && uri.starts_with(board_base_url);
 }
@@ -91,6 +153,9 @@ bool IsWebAddress(std::string_view uri) {
 
 std::vector<PaneMenuEntry> PaneMenuEntries(const PaneMenuTarget& t) {
   std::vector<PaneMenuEntry> entries;
+  if (t.link_uri.empty() && !t.selection && !t.editable && !t.image)
+    entries.insert(entries.end(), {PaneMenuEntry::Back, PaneMenuEntry::Forward,
+                                   PaneMenuEntry::Reload});
   if (!t.link_uri.empty()) {
     if (IsWebAddress(t.link_uri)) entries.push_back(PaneMenuEntry::OpenInBrowser);
     entries.push_back(PaneMenuEntry::CopyLinkUrl);
@@ -108,6 +173,12 @@ std::vector<PaneMenuEntry> PaneMenuEntries(const PaneMenuTarget& t) {
 
 std::string_view PaneMenuLabel(PaneMenuEntry entry) {
   switch (entry) {
+    case PaneMenuEntry::Back:
+      return "戻る";
+    case PaneMenuEntry::Forward:
+      return "進む";
+    case PaneMenuEntry::Reload:
+      return "更新";
     case PaneMenuEntry::OpenInBrowser:
       return "ブラウザで開く";
     case PaneMenuEntry::CopyLinkUrl:
@@ -126,27 +197,6 @@ std::string_view PaneMenuLabel(PaneMenuEntry entry) {
       return "ページ内を検索…";
   }
   return "";
-}
-
-double LayoutScale(int width_twips, int height_twips) {
-  const double scale = std::min(static_cast<double>(width_twips) / kDesignWidthTwips,
-                                static_cast<double>(height_twips) / kDesignHeightTwips);
-  return std::clamp(scale, kMinLayoutScale, 1.0);
-}
-
-TwipRect ScaledRect(const TwipRect& design, double scale) {
-  auto s = [scale](int twips) { return static_cast<int>(std::lround(twips * scale)); };
-  // Edges are scaled, not sizes, so neighbours that touch at the design size still touch.
-  const int left = s(design.left), top = s(design.top);
-  return {left, top, s(design.left + design.width) - left, s(design.top + design.height) - top};
-}
-
-TwipSize OpeningSize(int work_width_twips, int work_height_twips) {
-  const double scale = std::min({1.0, static_cast<double>(work_width_twips) / kDesignWidthTwips,
-                                 static_cast<double>(work_height_twips) / kDesignHeightTwips});
-  const double s = std::max(scale, kMinLayoutScale);
-  return {static_cast<int>(std::floor(kDesignWidthTwips * s)),
-          static_cast<int>(std::floor(kDesignHeightTwips * s))};
 }
 
 }  // namespace nobaru::main_window

@@ -132,18 +132,19 @@ enum class FocusKind { Control, TextBox, Pane };
 // form fields are asked first by the pane, which hands on only keys the page left alone.
 bool KeyRunsAction(const ActionSpec& action, FocusKind kind);
 
-// Every focusable control in reading order, the two panes ("WB1", "WB2") once each:
-// the top row, the upper pane, the right-hand column, the strip, the lower pane, the
-// companion links.
+// Every focusable control in reading order, then the two panes ("WB1", "WB2") once each:
+// the top row, the right-hand column down to the companion links, the strip, the close
+// button of the message bar while it shows, the upper pane, the lower pane. The panes come last: Tab goes through each link of a page, and a
+// thread of a thousand comments would stand between the reader and every control after it.
 inline constexpr std::string_view kFocusOrder[] = {
     "commandBack",   "commandForward", "commandUpdate",    "cmdRoomPelo",   "cmdRoomOruki",
     "cmdRoomZabe",   "cmdRoomKune",    "cmdRoomTabeno",    "cmdRoomRimaso", "cmdList",
-    "commandHowtouse", "commandEnd",   "cmdRetrySaved",    "WB1",              "commandCT",     "cmdOpenSettei",
-    "chkSaikin",     "textLast_Access", "cmdPost",         "cmdUpdate",     "commandSearch",
-    "commandStop",   "textIP",         "commandChat",      "commandChat2",  "cmdWatch",
-    "cmdWatchList",  "cmdCopyUrl",
-    "commandInyou",  "textURL",        "textMSGNo",        "commandMSGNoClear", "cmdShowSled",
-    "txtAllComment", "txtLastCommentNo", "WB2",            "Command1",      "Command2",
+    "commandHowtouse", "commandEnd",   "commandCT",        "cmdOpenSettei", "chkSaikin",
+    "textLast_Access", "cmdPost",      "cmdUpdate",        "commandSearch", "commandStop",
+    "textIP",        "commandChat",    "commandChat2",     "cmdWatch",      "cmdWatchList",
+    "Command1",      "Command2",       "cmdCopyUrl",       "commandInyou",  "textURL",
+    "textMSGNo",     "commandMSGNoClear", "cmdShowSled",   "txtAllComment", "txtLastCommentNo",
+    "messageBarClose", "cmdRetrySaved", "WB1", "WB2",
 };
 // The control after (or before) `now` in the focus order, round the end; the first (or
 // last) one when `now` is in none.
@@ -165,12 +166,37 @@ std::optional<double> ParseZoom(std::string_view text);
 // What the find bar says for a count of matches (none: nothing asked yet).
 std::string FindStatusText(std::optional<unsigned> matches);
 
+// A key as the window writes it, from GTK's accelerator syntax: "<Alt>Left" is "Alt+←",
+// "<Control><Shift>g" is "Ctrl+Shift+G", "<Control>plus" is "Ctrl++".
+std::string KeyText(std::string_view accelerator);
+// The keys worth showing for an action: its first two, without the keypad's copies.
+std::vector<std::string_view> ShownKeys(const ActionSpec& action);
+
+// The list of keys (Ctrl+?): each action with keys under its heading, the keys a thread
+// page answers, and what the mouse does.
+struct ShortcutRow {
+  std::string keys;   // "Alt+← / Alt+→"
+  std::string title;  // what they do
+};
+struct ShortcutGroup {
+  std::string title;
+  std::vector<ShortcutRow> rows;
+};
+std::vector<ShortcutGroup> ShortcutGroups();
+
+// What the status line says when a pane's text size changes: "上のペインの文字の大きさ 120%".
+std::string ZoomStatusText(bool upper_pane, double level);
+
 // A link that asks for a new window: board pages open in the main pane, anything else in
 // the desktop's browser.
 bool OpensInMainPane(std::string_view uri, std::string_view board_base_url);
 
-// The items of a pane's context menu, by what is under the pointer.
-enum class PaneMenuEntry { OpenInBrowser, CopyLinkUrl, CopyImage, Cut, Copy, Paste, SelectAll, Find };
+// The items of a pane's context menu, by what is under the pointer. On the page itself
+// (no link, image, selection or field) it offers what a browser's does: 戻る, 進む, 更新,
+// the window's own commands.
+enum class PaneMenuEntry {
+  Back, Forward, Reload, OpenInBrowser, CopyLinkUrl, CopyImage, Cut, Copy, Paste, SelectAll, Find
+};
 struct PaneMenuTarget {
   std::string_view link_uri;  // empty: no link
   bool selection, editable, image;
@@ -180,18 +206,5 @@ std::string_view PaneMenuLabel(PaneMenuEntry entry);
 // Only web addresses are handed to the desktop's browser, never other schemes.
 bool IsWebAddress(std::string_view uri);
 
-// The window below its design size: the whole layout shrinks in proportion, down to
-// kMinLayoutScale, rather than cutting controls off or scrolling.
-inline constexpr double kMinLayoutScale = 0.6;
-inline constexpr int kDesignWidthTwips = 14745, kDesignHeightTwips = 10680;
-// The scale for a client area of this many twips (1 at or above the design size).
-double LayoutScale(int width_twips, int height_twips);
-TwipRect ScaledRect(const TwipRect& design, double scale);
-// The size a window opens at in a work area (both in twips): the design size, or the
-// largest size of the design's proportions that fits, never below the minimum.
-struct TwipSize {
-  int width, height;
-};
-TwipSize OpeningSize(int work_width_twips, int work_height_twips);
 
 }  // namespace nobaru::main_window

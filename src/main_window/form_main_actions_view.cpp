@@ -7,6 +7,8 @@
 #include <iostream>
 
 #include "main_window/form_main_view.h"
+#include "reader/json.h"
+#include "reader/page_protocol.h"
 
 namespace nobaru::main_window {
 
@@ -22,29 +24,6 @@ gboolean FocusHook(GtkWidget* widget, GtkDirectionType direction) {
     return view->MoveFocusFromToolkit(direction);
   return window_focus(widget, direction);
 }
-
-// "Alt+←" for a shortcut in GTK's accelerator syntax.
-std::string KeyLabel(std::string_view accelerator) {
-  guint key = 0;
-  GdkModifierType mods{};
-  if (!gtk_accelerator_parse(std::string(accelerator).c_str(), &key, &mods)) return "";
-  gchar* label = gtk_accelerator_get_label(key, mods);
-  std::string text = label ? label : "";
-  g_free(label);
-  return text;
-}
-
-// The keys worth showing: the first two; the keypad's copies and spellings for other
-// keyboard layouts go unsaid.
-std::vector<std::string_view> ShownKeys(const ActionSpec& action) {
-  std::vector<std::string_view> keys;
-  for (std::string_view key : action.keys)
-    if (!key.empty() && key.find("KP_") == std::string_view::npos && keys.size() < 2)
-      keys.push_back(key);
-  return keys;
-}
-
-std::string Escaped(std::string_view text) { return Glib::Markup::escape_text(std::string(text)); }
 
 }  // namespace
 
@@ -76,8 +55,19 @@ std::string_view FormMainView::FocusedName() {
 FocusKind FormMainView::FocusedKind() {
   Gtk::Widget* focus = get_focus();
   if (focus && GTK_IS_EDITABLE(focus->gobj())) return FocusKind::TextBox;
-  if (FocusedPane()) return FocusKind::Pane;
+  if (platform::gtk::WebKitPane* pane = FocusedPane())
+    return page_text_focus_[pane == wb2_.get() ? 1 : 0] ? FocusKind::TextBox : FocusKind::Pane;
   return FocusKind::Control;
+}
+
+void FormMainView::ViewPageMessage(platform::gtk::WebKitPane& pane, const std::string& json) {
+  // The window reads only where the focus is; the rest is the form's (the reader's
+  // findings are big: not parsed twice).
+  if (json.find("\"Page.TextFocus\"") == std::string::npos) return;
+  const std::optional<reader::protocol::Incoming> message = reader::protocol::Parse(json);
+  if (!message) return;
+  if (const auto* focus = std::get_if<reader::protocol::PageTextFocus>(&*message))
+    page_text_focus_[&pane == wb2_.get() ? 1 : 0] = focus->editable;
 }
 
 platform::gtk::WebKitPane* FormMainView::FocusedPane() {
@@ -166,7 +156,10 @@ void FormMainView::RunViewAction(std::string_view name) {
 
 void FormMainView::ZoomPane(platform::gtk::WebKitPane& pane, int direction) {
   WebKitWebView* view = pane.View();
-  webkit_web_view_set_zoom_level(view, ZoomStep(webkit_web_view_get_zoom_level(view), direction));
+  const double level = ZoomStep(webkit_web_view_get_zoom_level(view), direction);
+  webkit_web_view_set_zoom_level(view, level);
+  // The page alone does not tell how far it was made larger or smaller.
+  entry("textURL").set_text(ZoomStatusText(&pane == wb1_.get(), level));
 }
 
 void FormMainView::OpenFindBar() {
@@ -184,6 +177,13 @@ void FormMainView::OpenFindBar() {
   find_bar_->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural_width, baseline,
                      natural_baseline);
   const double right = x + pane->Widget().get_width();
+  // Never over the rooms' lamps, which stand right above the upper pane's edge.
+  for (std::size_t i = 0; i < kRoomCount; ++i)
+    for (Gtk::Widget* lamp : {static_cast<Gtk::Widget*>(&indicators_[i]), static_cast<Gtk::Widget*>(&markers_[i])}) {
+      double lamp_x = 0, lamp_bottom = 0;
+      lamp->translate_coordinates(fixed_, 0, lamp->get_height(), lamp_x, lamp_bottom);
+      y = std::max(y, lamp_bottom + 2);
+    }
   fixed_.move(*find_bar_, std::max(x, right - natural_width - 16), y);
   find_bar_->Open(pane->View());
 }
@@ -231,7 +231,7 @@ void FormMainView::BindActions() {
     Gtk::Button& b = button(a.button);
     b.set_action_name("win." + std::string(a.name));
     std::string keys;
-    for (std::string_view key : ShownKeys(a)) keys += (keys.empty() ? "" : ", ") + KeyLabel(key);
+    for (std::string_view key : ShownKeys(a)) keys += (keys.empty() ? "" : ", ") + KeyText(key);
     if (!keys.empty()) b.set_tooltip_text(std::string(a.title) + " (" + keys + ")");
   }
 
@@ -255,6 +255,34 @@ void FormMainView::BindActions() {
           })));
     }
   add_controller(shortcuts);
+
+  // A page keeps the keys it handles, and WebKit's page takes Alt+← / Alt+→ whether or not
+  // anything in it uses them: back and forward are the window's before the page hears
+  // them, unless the page's focus is in a text field.
+  std::vector<std::pair<Glib::RefPtr<Gtk::ShortcutTrigger>, const ActionSpec*>> history_keys;
+  for (std::string_view name : {"back", "forward"})
+    for (std::string_view key : FindAction(name)->keys)
+      if (!key.empty())
+        if (auto trigger = Gtk::ShortcutTrigger::parse_string(std::string(key)))
+          history_keys.emplace_back(trigger, FindAction(name));
+  auto before_pages = Gtk::EventControllerKey::create();
+  before_pages->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  before_pages->signal_key_pressed().connect(
+      [this, c = before_pages.get(), history_keys](guint, guint, Gdk::ModifierType) {
+        const auto event = c->get_current_event();
+        if (!event || !FocusedPane()) return false;
+        for (const auto& [trigger, action] : history_keys) {
+          if (gtk_shortcut_trigger_trigger(trigger->gobj(), const_cast<GdkEvent*>(event->gobj()),
+                                           false) != GDK_KEY_MATCH_EXACT)
+            continue;
+          if (!KeyRunsAction(*action, FocusedKind())) return false;
+          RunAction(*action);
+          return true;
+        }
+        return false;
+      },
+      false);
+  add_controller(before_pages);
 
   // The mouse's back and forward buttons, wherever the pointer is.
   auto side_buttons = Gtk::GestureClick::create();
@@ -291,6 +319,8 @@ void FormMainView::BindActions() {
     pane->Widget().add_controller(motion);
     pane->Widget().add_css_class("pane");
 
+    pane->PageMessage.connect(
+        [this, pane](const std::string& json) { ViewPageMessage(*pane, json); });
     pane->SetExternalOpener([this](const std::string& uri) { OpenNewWindowLink(uri); });
     pane->SetBrowserOpener([this](const std::string& uri) { OpenInBrowser(uri); });
   }
@@ -308,6 +338,21 @@ void FormMainView::BindActions() {
         platform::gtk::PaneMenuItem item;
         item.label = PaneMenuLabel(e);
         switch (e) {
+          case PaneMenuEntry::Back:
+          case PaneMenuEntry::Forward:
+          case PaneMenuEntry::Reload: {
+            // The window's own commands, as their buttons and keys run them.
+            const char* name = e == PaneMenuEntry::Back      ? "back"
+                               : e == PaneMenuEntry::Forward ? "forward"
+                                                             : "refresh";
+            item.run = [this, name] { RunAction(*FindAction(name)); };
+            WebKitWebView* view = pane->View();
+            item.enabled = e == PaneMenuEntry::Back      ? webkit_web_view_can_go_back(view)
+                           : e == PaneMenuEntry::Forward ? webkit_web_view_can_go_forward(view)
+                                                         : true;
+            item.separator_after = e == PaneMenuEntry::Reload;
+            break;
+          }
           case PaneMenuEntry::OpenInBrowser:
             item.run = [this, link] { OpenInBrowser(link); };
             break;
@@ -355,45 +400,56 @@ void FormMainView::BindActions() {
 
 void FormMainView::ShowShortcuts() {
   if (!shortcuts_) {
-    // GTK 4.8 builds a shortcuts window only from a description.
-    std::string ui =
-        "<interface><object class=\"GtkShortcutsWindow\" id=\"keys\">"
-        "<property name=\"modal\">1</property>"
-        "<child><object class=\"GtkShortcutsSection\">"
-        "<property name=\"section-name\">main</property>"
-        "<property name=\"title\">のばる</property>";
-    std::string_view group;
-    auto shortcut = [&ui](std::string_view title, std::string_view accelerators) {
-      ui += "<child><object class=\"GtkShortcutsShortcut\"><property name=\"title\">" +
-            Escaped(title) + "</property><property name=\"accelerator\">" +
-            Escaped(accelerators) + "</property></object></child>";
-    };
-    for (const ActionSpec& a : kActions) {
-      std::string accelerators;
-      for (std::string_view key : ShownKeys(a))
-        accelerators += (accelerators.empty() ? "" : " ") + std::string(key);
-      if (accelerators.empty()) continue;
-      if (a.group != group) {
-        if (!group.empty()) ui += "</object></child>";
-        group = a.group;
-        ui += "<child><object class=\"GtkShortcutsGroup\"><property name=\"title\">" +
-              Escaped(group) + "</property>";
-      }
-      std::string title(a.title);
-      if (a.name == "back") title += "（マウスの戻るボタンでも）";
-      if (a.name == "forward") title += "（マウスの進むボタンでも）";
-      if (a.name == "zoom-in" || a.name == "zoom-out") title += "（Ctrl+ホイールでも）";
-      shortcut(title, accelerators);
-    }
-    shortcut("次のコントロール・前のコントロール", "Tab <Shift>Tab");
-    if (!group.empty()) ui += "</object></child>";
-    ui += "</object></child></object></interface>";
-    auto builder = Gtk::Builder::create_from_string(ui);
-    shortcuts_.reset(builder->get_widget<Gtk::ShortcutsWindow>("keys"));
-    shortcuts_->set_transient_for(*this);
-    shortcuts_->set_hide_on_close(true);
-    shortcuts_->set_title("キー操作の一覧");
+    // A window of our own: GTK's shortcuts window speaks English whatever the locale and
+    // its parts have no names a screen reader could read.
+    shortcuts_ = std::make_unique<Gtk::Window>();
     shortcuts_->set_name("shortcuts");
+    shortcuts_->set_title("キー操作の一覧");
+    shortcuts_->set_transient_for(*this);
+    shortcuts_->set_modal(true);
+    shortcuts_->set_hide_on_close(true);
+    shortcuts_->set_default_size(520, 600);
+    shortcuts_->add_css_class("nobaru");
+    shortcuts_->add_css_class("shortcuts");
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
+    column->set_margin(12);
+    for (const ShortcutGroup& group : ShortcutGroups()) {
+      auto* heading = Gtk::make_managed<Gtk::Label>(group.title);
+      heading->set_xalign(0);
+      heading->add_css_class("heading");
+      column->append(*heading);
+      auto* grid = Gtk::make_managed<Gtk::Grid>();
+      grid->set_column_spacing(16);
+      grid->set_row_spacing(3);
+      grid->set_margin_start(8);
+      grid->set_margin_bottom(6);
+      platform::gtk::SetAccessibleName(*grid, group.title);
+      int row = 0;
+      for (const ShortcutRow& r : group.rows) {
+        auto* keys = Gtk::make_managed<Gtk::Label>(r.keys);
+        keys->set_xalign(0);
+        keys->add_css_class("keys");
+        auto* title = Gtk::make_managed<Gtk::Label>(r.title);
+        title->set_xalign(0);
+        title->set_wrap(true);
+        title->set_hexpand(true);
+        grid->attach(*keys, 0, row);
+        grid->attach(*title, 1, row);
+        ++row;
+      }
+      column->append(*grid);
+    }
+    platform::gtk::SetAccessibleName(*column, "キー操作の一覧");
+    scroller->set_child(*column);
+    shortcuts_->set_child(*scroller);
+    // Escape closes it, as it does a dialog.
+    auto keys = Gtk::ShortcutController::create();
+    keys->add_shortcut(Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
+                                             Gtk::NamedAction::create("window.close")));
+    shortcuts_->add_controller(keys);
+    platform::gtk::NameToolkitParts(*shortcuts_);
   }
   shortcuts_->present();
 }

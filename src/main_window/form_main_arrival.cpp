@@ -137,9 +137,10 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
     });
   }
 
-  // The page's script finds its comments meanwhile; they are applied after this handler.
-  if (on_board)
-    TryStep([&] { ReaderArrival(address, read_before.has_value(), read_before.value_or(0)); });
+  // The page's script finds its comments meanwhile (or has, and they are decided).
+  if (on_board) TryStep([&] {
+    ReaderArrival(address, reader::ReadState{read_before.has_value(), read_before.value_or(0)}, notices);
+  });
 
   // 5. Second pane and status line.
   std::string title;
@@ -169,7 +170,7 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
   if (form_due) TryStep([&] { AskForCommentForm(url, notices); });
 
   // The list, shown afresh or come back to: its marks say what is new since.
-  if (url.starts_with("file:") && url.ends_with("/wb1.htm")) MarkThreadList();
+  if (url.starts_with("file:") && url.ends_with("/wb1.htm")) ListArrived(url);
   ShowWatchSign();
 }
 
@@ -249,13 +250,12 @@ void FormMain::MakeCommentForm(const board::CommentFormFields& fields,
     notices.push_back(kFormUnwritable);
     throw Failure("the program folder is not known");
   }
-  const std::string path = Path_Name + "comment.htm";
+  const std::string path = Path_Name + std::string(board::kCommentFormFileName);
   try {
     board::WriteCommentForm(path, fields);
   } catch (const Failure&) {
     notices.push_back(kFormUnwritable);  // the pane still opens whatever the file holds
   }
-  ShowDrafts();  // the form shows with what the reader typed into it before
   try {
     c_.WB2.Navigate(path);
   } catch (const Failure&) {

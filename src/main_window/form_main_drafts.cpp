@@ -2,6 +2,7 @@
 // in the program folder and put back into the form whenever the form for that thread shows
 // again, until the board has accepted a post of it.
 
+#include "board/comment_form.h"
 #include "board/draft_store.h"
 #include "core/failure.h"
 #include "main_window/form_main.h"
@@ -17,6 +18,7 @@ constexpr const char* kPostFailedUnsaved =
     "投稿できませんでした。書いたコメントを保存できませんでした";
 constexpr const char* kPostFailedEmpty = "投稿できませんでした";
 constexpr const char* kPostAccepted = "コメントを送りました";
+constexpr const char* kEmptyComment = "コメント欄が空のため、送信しませんでした";
 
 board::DraftStore Drafts(const std::string& path_name) {
   return board::DraftStore(path_name + "draft/");
@@ -24,25 +26,20 @@ board::DraftStore Drafts(const std::string& path_name) {
 
 }  // namespace
 
-void FormMain::ShowDrafts() {
-  if (Path_Name.empty()) return;
-  TryStep([&] { c_.WB2.KeepDrafts(board::DraftsJson(Drafts(Path_Name).All())); });
-}
-
-void FormMain::WB2_FormTyped(const std::string& room, const std::string& thread,
-                             const std::string& text, bool sending) {
+void FormMain::WB2_FormTyped(const std::string& page, const std::string& room,
+                             const std::string& thread, const std::string& text, bool sending) {
   // The form names its own room and thread; only a room of the table and a real thread
   // number name a draft.
   if (FindRoom(room) < 0 || !board::IsDraftKey(room, thread) || Path_Name.empty()) return;
-  bool saved = true;
   try {
     Drafts(Path_Name).Save(room, thread, text);
   } catch (const Failure&) {
-    saved = false;
     c_.textURL.SetText(kDraftUnsaved);
   }
-  if (sending) sending_ = board::Draft{room, thread, text};
-  if (saved) ShowDrafts();
+  // Only our own form's post counts as the reader's: another local page's is kept as a
+  // draft all the same.
+  if (sending && PathOfFileUri(page) == Path_Name + std::string(board::kCommentFormFileName))
+    sending_ = board::Draft{room, thread, text};
 }
 
 void FormMain::WB2_PostEnded(bool accepted) {
@@ -52,6 +49,7 @@ void FormMain::WB2_PostEnded(bool accepted) {
   const std::string& room = sent->room;
   const std::string& thread = sent->thread;
   const std::string& text = sent->text;
+  if (accepted) posting_ = Posting{room, thread, 0};
   if (!accepted) {
     bool kept = false;
     TryStep([&] { kept = Drafts(Path_Name).Load(room, thread).has_value(); });
@@ -62,7 +60,8 @@ void FormMain::WB2_PostEnded(bool accepted) {
     c_.textURL.SetText(std::string(kPostAccepted) + "（書きかけの控えは消せませんでした）");
   else
     c_.textURL.SetText(kPostAccepted);
-  ShowDrafts();
 }
+
+void FormMain::WB2_EmptyCommentRefused() { c_.textURL.SetText(kEmptyComment); }
 
 }  // namespace nobaru::main_window

@@ -45,6 +45,38 @@ struct LabelSpec {
 enum class Stretch { Keep, Width, UpperPane, LowerPane };
 TwipRect GrownRect(const TwipRect& design, Stretch stretch, int extra_width, int extra_height);
 
+inline constexpr int kDesignWidthTwips = 14745, kDesignHeightTwips = 10680;
+// No text of the window is smaller than this many logical pixels (9 pt at 96 dpi): the
+// size the twip layout was drawn for, and the least at which a kanji keeps its strokes
+// apart. A window too small for it scrolls rather than shrinking its text.
+inline constexpr int kLegibleTextPx = 12;
+// The panes never get shorter than this to make room.
+inline constexpr int kMinUpperPaneTwips = 2400, kMinLowerPaneTwips = 1800;
+
+// How the layout uses a client area. Larger than the design, the panes take the extra
+// room (GrownRect). Shorter, the rows give up the free room between the right-hand
+// column's controls, above the strip and below it, and the panes beside them give up as
+// much: every control keeps its size and its text. Narrower than the design, or shorter
+// than that allows, the layout keeps its smallest size and the window scrolls.
+struct LayoutFit {
+  int extra_width = 0, extra_height = 0;  // the area's room beyond the design, each >= 0
+  int upper_short = 0;  // what the rows beside the upper pane give up, and that pane
+  int lower_short = 0;  // what the rows beside the lower pane give up, and that pane
+  int width = kDesignWidthTwips, height = kDesignHeightTwips;  // the layout's own size
+};
+LayoutFit FitLayout(int width_twips, int height_twips);
+// A control's rectangle in that layout.
+TwipRect FittedRect(const TwipRect& design, Stretch stretch, const LayoutFit& fit);
+
+struct TwipSize {
+  int width, height;
+};
+// The smallest client area the layout fits without scrolling.
+TwipSize SmallestLayout();
+// The size a window opens at in a work area (both in twips): the design size where it
+// fits, else as wide and as high as the work area lets it be, each on its own.
+TwipSize OpeningSize(int work_width_twips, int work_height_twips);
+
 inline constexpr TwipRect kWB1Rect{120, 360, 11775, 6975};
 inline constexpr TwipRect kWB2Rect{120, 7800, 11775, 2895};
 inline constexpr TwipRect kStripRect{120, 7320, 14535, 495};
@@ -105,8 +137,9 @@ inline constexpr EntrySpec kEntries[] = {
 inline constexpr LabelSpec kLabels[] = {
     {"Label1", "のｺﾒﾝﾄがあります", {12900, 7350, 1755, 240}, "on-blue"},
     {"Label22", "まで既読です", {12900, 7605, 1755, 210}, "on-blue"},
-    {"Label7", "前回のアクセスは・・・（修正可）", {12000, 2400, 2655, 240}, ""},
-    {"Label2", "2001/01/01のように日付だけも可", {12120, 3000, 2535, 240}, "hint"},
+    // The design gives these two no width: they reach the window's edge.
+    {"Label7", "前回のアクセスは・・・（修正可）", {12000, 2400, 2745, 240}, ""},
+    {"Label2", "2001/01/01のように日付だけも可", {12120, 3000, 2625, 240}, "hint"},
     {"Label5", "ぴよけらライブカム", {12000, 8400, 2535, 255}, ""},
     {"Label6",
      "ぴよけらライブカムは「ぴよけら」トップメニューのリンクをたどってください",

@@ -5,13 +5,17 @@
 #include <utility>
 
 #include "board/read_log.h"
+#include "board/thread_lines.h"
 #include "board/thread_list.h"
 #include "board/unread_marks.h"
 #include "core/failure.h"
 #include "core/text_file.h"
 #include "core/trace.h"
 #include "main_window/form_main.h"
+#include "reader/page_protocol.h"
 #include "monitor/search_request.h"
+#include "reader/read_counts.h"
+#include "store/thread_store.h"
 
 namespace nobaru::main_window {
 
@@ -36,6 +40,19 @@ std::string FetchTroubleText(const platform::FetchFailure& failure) {
       break;
   }
   return "リストを取得できませんでした";
+}
+
+constexpr const char* kListReady = "表示したいスレッドをクリックしてください。";
+
+// A read log's count field as a number; -1 when it is not one.
+int LogCount(const std::string& field) {
+  if (field.empty() || field.size() > 3) return -1;
+  int value = 0;
+  for (const char c : field) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
 }
 
 constexpr int kImageTop = 360;
@@ -81,10 +98,12 @@ void FormMain::cmdList_Click() {
     c_.textMSGNo.SetText("");
   });
   surl = "";
+  list_due_ = false;
   // Both sources give more than five characters; one pass, so a room-less window
   // (start-up failed) cannot spin here forever.
   TryStep([&] {
-    if (c_.chkSaikin.Value() == 1)
+    surl_is_search_ = c_.chkSaikin.Value() == 1;
+    if (surl_is_search_)
       MakeSearchUrl();
     else
       surl = para2;
@@ -145,18 +164,28 @@ void FormMain::ShowThreadList() {
     unsaved_list_.reset();
   } catch (const Failure&) {
     unsaved_list_ = page;
+    list_of_comments_ = surl_is_search_;
     if (!std::exchange(unsaved_list_said_, true)) {
       c_.textURL.SetText(
           "リストをフォルダーに保存できませんでした（保存せずに表示しています。以後は言いません）");
       return;
     }
   }
+  list_of_comments_ = surl_is_search_;
   trace::Mark("wb1-written");
   trace::Phase("list-commit");
-  c_.textURL.SetText("表示したいスレッドをクリックしてください。");
+  // Said once the list is on screen, when the pane has it (ListArrived).
+  list_due_ = true;
 }
 
-void FormMain::MarkThreadList() {
+void FormMain::ListArrived(const std::string& url) {
+  if (std::exchange(list_due_, false)) c_.textURL.SetText(kListReady);
+  MarkThreadList(url);
+}
+
+void FormMain::ChooseListView(bool by_thread) { list_by_thread_ = by_thread; }
+
+void FormMain::MarkThreadList(const std::string& url) {
   const int row = FindRoom(para0);
   if (row < 0 || Path_Name.empty()) return;
   const std::string list = Path_Name + "wb1.htm";
@@ -170,7 +199,9 @@ void FormMain::MarkThreadList() {
       return;  // no list yet: the pane says so itself
     }
   }
-  const std::vector<std::string> links = board::LinkAddresses(page);
+  const std::vector<board::ListLink> links = board::ListLinks(page);
+  std::vector<std::string> hrefs;
+  for (const board::ListLink& link : links) hrefs.push_back(link.href);
   board::ReadLog log;
   try {
     log = board::LoadReadLog(Path_Name + ReadLogFile(RoomTable[row]));
@@ -179,9 +210,37 @@ void FormMain::MarkThreadList() {
     c_.textURL.SetText("既読記録を読めず、新着の印を付けられませんでした");
     return;
   }
+  // The read log keeps two digits of a count past 99; the thread store keeps the full count.
+  board::FullCounts read_to;
+  if (store::ThreadStore* threads = Threads()) {
+    for (const board::ReadLogSlot& slot : log.slots) {
+      const auto key = board::ThreadKey::Make(para0, slot.thread);
+      if (!key) continue;
+      const std::optional<store::ThreadRecord> record = threads->Find(*key);
+      if (!record || record->read_count <= 0) continue;
+      // Both were written at the last visit when the log holds what that count leaves in it.
+      const int logged = LogCount(slot.count);
+      if (logged >= 0 && reader::ReadUpTo(record->read_count, logged) == record->read_count)
+        read_to[slot.thread] = record->read_count;
+    }
+    // Without the store the read logs alone still mark every thread read to 99 or fewer.
+    if (const std::string problem = threads->TakeProblem(); !problem.empty())
+      c_.textURL.SetText(problem);
+  }
   const std::vector<board::UnreadMark> marks =
-      board::UnreadMarks(links, log, endpoints_.BoardBaseUrl, para0);
-  TryStep([&] { c_.WB1.MarkLinks(list, board::UnreadMarksJson(links, marks)); });
+      board::UnreadMarks(hrefs, log, read_to, endpoints_.BoardBaseUrl, para0);
+  // Only the list in view takes them (a jump inside it stays the list).
+  const std::string shown = c_.WB1.LocationURL();
+  if (PathOfFileUri(shown.substr(0, shown.find('#'))) != list) return;
+  TryStep([&] { reader::protocol::Send(c_.WB1, shown, reader::protocol::ListMarkLinks{hrefs, marks}); });
+  // The answer since the last access has a line per comment: the pane shows one per thread.
+  if (list_of_comments_)
+    TryStep([&] {
+      reader::protocol::Send(
+          c_.WB1, shown,
+          reader::protocol::ListThreadLines{board::ThreadLinesJson(
+              board::GroupByThread(links, marks, endpoints_.BoardBaseUrl, para0), list_by_thread_)});
+    });
 }
 
 void FormMain::commandSearch_Click() {

@@ -1,30 +1,43 @@
-// The reader layer in the main window: a thread page that has arrived is asked for its
-// comments, the reader module decides, and the page's script applies the decisions; the
-// hidden list, the keys' status, and the thread after a post the board accepted.
+// The reader layer in the main window: a thread page's script hands over its comments, the
+// thread's model decides, and the script applies the decisions; the hidden list, the
+// keys' status, and the thread after a post the board accepted.
 
 #include "main_window/form_main_reader.h"
 
+#include <algorithm>
+#include <set>
+
+#include "board/read_log.h"
 #include "board/thread_address.h"
 #include "core/failure.h"
 #include "core/trace.h"
 #include "main_window/form_main.h"
-#include "reader/json.h"
-#include "reader/thread_decisions.h"
+#include "reader/page_protocol.h"
+#include "reader/read_counts.h"
+#include "store/thread_store.h"
 
 namespace nobaru::main_window {
+
+namespace protocol = reader::protocol;
 
 namespace {
 
 constexpr const char* kCommentBoard = "program/comment.php3";
 
-int IntOf(const reader::JsonValue* value, int fallback = 0) {
-  if (!value) return fallback;
-  return static_cast<int>(value->AsInteger(-1000000, 1000000).value_or(fallback));
+int LeadingNumber(const std::string& text) {
+  int n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9' || n > 100000) break;
+    n = n * 10 + (c - '0');
+  }
+  return n;
 }
 
-std::string Kind(const reader::JsonValue& message) {
-  const reader::JsonValue* kind = message.Find("kind");
-  return kind ? kind->AsString() : "";
+int PercentValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
 }  // namespace
@@ -57,6 +70,28 @@ std::string JumpStatus(bool found, int direction, int index, int count) {
   return "新着 " + std::to_string(index) + "/" + std::to_string(count) + " 件目";
 }
 
+std::optional<std::string> PathOfFileUri(const std::string& uri) {
+  constexpr std::string_view kScheme = "file://";
+  if (!uri.starts_with(kScheme)) return std::nullopt;
+  std::string_view rest = std::string_view(uri).substr(kScheme.size());
+  if (rest.starts_with("localhost/")) rest.remove_prefix(9);
+  if (!rest.starts_with('/') || rest.find_first_of("?#") != std::string_view::npos)
+    return std::nullopt;
+  std::string path;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] != '%') {
+      path += rest[i];
+      continue;
+    }
+    if (i + 2 >= rest.size() || PercentValue(rest[i + 1]) < 0 || PercentValue(rest[i + 2]) < 0)
+      return std::nullopt;
+    path += static_cast<char>(PercentValue(rest[i + 1]) * 16 + PercentValue(rest[i + 2]));
+    i += 2;
+  }
+  if (path.find('\0') != std::string::npos) return std::nullopt;
+  return path;
+}
+
 reader::HideListStore& FormMain::HideList() {
   if (!hide_list_) {
     hide_list_ = std::make_unique<reader::HideListStore>(Path_Name + reader::kHideListFileName);
@@ -67,115 +102,222 @@ reader::HideListStore& FormMain::HideList() {
   return *hide_list_;
 }
 
-void FormMain::ReaderArrival(const std::string& url, bool read_before, int read_count) {
+reader::ReadState FormMain::ReaderReadState(const board::ReadLogVisit& visit,
+                                            const std::string& address) {
+  reader::ReadState read{visit.read_before, LeadingNumber(visit.previous_count)};
+  if (!visit.read_before) return read;
+  // The read log keeps two digits of a count past 99: the full one is in the thread store.
+  std::optional<int> remembered;
+  store::ThreadStore* threads = Threads();
+  if (const auto key = board::ThreadKey::FromAddress(address, endpoints_.BoardBaseUrl); threads && key) {
+    if (const auto record = threads->Find(*key); record && record->read_count > 0)
+      remembered = record->read_count;
+    SayStoreProblem();
+  }
+  read.read_count = reader::ReadUpTo(remembered, read.read_count);
+  return read;
+}
+
+void FormMain::ReaderArrival(const std::string& url, const reader::ReadState& read,
+                             std::vector<std::string>& notices) {
+  // A reply a notice told of opens its own thread only.
+  if (open_at_ && board::ThreadKey::FromAddress(url, endpoints_.BoardBaseUrl) != open_at_->first)
+    open_at_.reset();
+  if (reader_.model && reader_.url == url && !reader_.arrived) {
+    // Its comments came first: what they led to goes first on the status line.
+    reader_.arrived = true;
+    if (!reader_.note.empty()) notices.insert(notices.begin(), std::exchange(reader_.note, ""));
+    return;
+  }
   reader_ = ReaderPage{};
   reader_.url = url;
-  reader_.room = para0;
-  reader_.thread = bbs_number;
-  reader_.read.read_before = read_before;
-  reader_.read.read_count = read_count;
-  if (posted_ && posted_->thread == bbs_number && posted_->room == para0) {
-    reader_.open_at = posted_->number;
-    reader_.status_note = "書き込みました（" + std::to_string(posted_->number) + " 件目）";
+  reader_.arrived = true;
+  reader_arrived_ = ReaderArrived{url, read};
+  if (trace::On()) trace::Mark("reader-ask", url);
+  protocol::Send(c_.WB1, url, protocol::ReaderCollect{});
+}
+
+bool FormMain::ReaderStart(const protocol::ReaderComments& m) {
+  if (!board::IsBoardPage(m.url, endpoints_.BoardBaseUrl)) return false;
+  const board::ThreadAddress address = board::ParseThreadAddress(m.url);
+  if (!board::IsThreadNumber(address.bbs_number)) return false;
+  const bool arrived = reader_arrived_ && reader_arrived_->url == m.url;
+  reader::ReadState read;
+  if (arrived) {
+    read = reader_arrived_->read;
+  } else {
+    // Before its arrival is handled: the read log as it stands now, which the arrival
+    // then records over.
+    if (Path_Name.empty() || FindRoom(para0) < 0) return false;
+    try {
+      board::ReadLog log =
+          board::LoadReadLog(Path_Name + ReadLogFile(RoomTable[FindRoom(para0)]));
+      read = ReaderReadState(
+          board::RecordVisit(log, address.bbs_number, std::to_string(address.recorded)), m.url);
+    } catch (const Failure&) {
+      return false;  // the arrival says so, and asks again
+    }
+  }
+  std::vector<int> own = OwnCommentsOf(m.url);
+  int open_at = 0;
+  std::string note;
+  // A reply a notice told of: the thread opens there.
+  if (open_at_ && board::ThreadKey::FromAddress(m.url, endpoints_.BoardBaseUrl) == open_at_->first)
+    open_at = std::exchange(open_at_, std::nullopt)->second;
+  if (posted_ && posted_->thread == address.bbs_number && posted_->room == para0) {
+    open_at = posted_->number;
+    note = "書き込みました（" + std::to_string(posted_->number) + " 件目）";
   }
   posted_.reset();
-  // A reply a notice told of: the thread opens there.
-  if (open_at_ && board::ThreadKey::FromAddress(url, endpoints_.BoardBaseUrl) == open_at_->first)
-    reader_.open_at = open_at_->second;
-  open_at_.reset();
-  if (trace::On()) trace::Mark("reader-ask", url);
-  c_.WB1.CallPageFunction(url, "comments", "null");
+  reader_ = ReaderPage{};
+  reader_.url = m.url;
+  reader_.room = para0;
+  reader_.thread = address.bbs_number;
+  reader_.document = m.document;
+  reader_.visit = PageVisit{m.again, m.navigation, m.fragment};
+  reader_.arrived = arrived;
+  reader_.note = note;
+  reader_arrived_.reset();
+  reader_.model = std::make_unique<reader::ThreadModel>(read, std::move(own), open_at,
+                                                        HideList().list());
+  return true;
+}
+
+void FormMain::ReaderApply(bool jump, reader::ThreadDelta delta, bool reveal) {
+  protocol::ReaderApply apply{reader_.document, jump, reveal, std::move(delta)};
+  if (trace::On()) trace::Mark("reader-apply", std::to_string(apply.decisions.anchors.size()) + " anchors");
+  protocol::Send(c_.WB1, reader_.url, apply);
+}
+
+void FormMain::ReaderSay(const std::string& note) {
+  if (note.empty()) return;
+  if (!reader_.arrived) {
+    // The arrival makes the status line: it puts this first.
+    reader_.note = reader_.note.empty() ? note : note + "　" + reader_.note;
+    return;
+  }
+  const std::string shown = c_.textURL.Text();
+  c_.textURL.SetText(note + (shown.empty() ? "" : "　" + shown));
+  if (title_shown_ && title_shown_->url == reader_.url && shown == title_shown_->line) {
+    // The line goes on following the page's title.
+    title_shown_->notices = note + (title_shown_->notices.empty() ? "" : "　" + title_shown_->notices);
+    title_shown_->line = c_.textURL.Text();
+  }
+}
+
+void FormMain::PageMessage(PaneId from, const std::string& message_json) {
+  const std::optional<protocol::Incoming> message = protocol::Parse(message_json);
+  if (!message) return;
+  std::visit([this, from](const auto& m) { OnPage(from, m); }, *message);
 }
 
 void FormMain::WB1_PageMessage(const std::string& message_json) {
-  const std::optional<reader::JsonValue> message = reader::ParseJson(message_json);
-  if (!message) return;
-  const std::string kind = Kind(*message);
-  const reader::JsonValue* url = message->Find("url");
-  if (kind == "error") {
-    const reader::JsonValue* where = message->Find("where");
-    const reader::JsonValue* what = message->Find("message");
-    c_.textURL.SetText("ページの補助機能でエラーが起きました（" + (where ? where->AsString() : "") +
-                       ": " + (what ? what->AsString() : "") + "）");
+  if (trace::On() && message_json.find("\"Reader.Comments\"") != std::string::npos)
+    trace::Mark("reader-comments", std::to_string(message_json.size()) + " bytes");
+  PageMessage(PaneId::WB1, message_json);
+}
+
+void FormMain::WB2_PageMessage(const std::string& message_json) {
+  PageMessage(PaneId::WB2, message_json);
+}
+
+void FormMain::OnPage(PaneId from, const protocol::ReaderComments& m) {
+  if (from != PaneId::WB1 || m.url.empty() || m.url != c_.WB1.LocationURL()) return;
+  const std::int64_t t0 = trace::On() ? trace::NowUs() : 0;
+  const bool same = reader_.model && reader_.document == m.document && reader_.url == m.url;
+  if (m.staged) {
+    // Comments of a newer copy of the thread: those the page lacks join it.
+    if (!same) return;
+    const int before = reader_.model->NewCount();
+    reader::ThreadDelta delta = reader_.model->Append(m.comments);
+    IndexShownComments(m.comments);
+    if (delta.Empty()) return;
+    ReaderApply(false, std::move(delta));
+    if (reader_.model->NewCount() > before)
+      ReaderSay("新着 " + std::to_string(reader_.model->NewCount()) + " 件");
     return;
   }
-  if (kind == "jump") {
-    const reader::JsonValue* found = message->Find("found");
-    c_.textURL.SetText(JumpStatus(found && found->AsBool(), IntOf(message->Find("direction"), 1),
-                                  IntOf(message->Find("index")), IntOf(message->Find("count"))));
+  if (!same && !ReaderStart(m)) {
+    // No thread: the page is let go as it is.
+    protocol::Send(c_.WB1, m.url, protocol::ReaderApply{m.document, false, true, {}});
     return;
   }
-  if (kind == "applied") {
-    if (trace::On()) {
-      const reader::JsonValue* ms = message->Find("ms");
-      trace::Mark("reader-jumped", (url ? url->AsString() : "") + " script " +
-                                       std::to_string(ms ? static_cast<int>(ms->AsNumber()) : -1) +
-                                       " ms");
-    }
+  const bool had_open = reader_.model->Opened().has_value();
+  reader::ThreadDelta delta = reader_.model->Load(m.comments, m.complete);
+  IndexShownComments(m.comments);
+  // The same comments again (asked for while they were on their way): nothing new.
+  if (same && delta.Empty()) return;
+  const bool marks = ReplacesMarks(reader_.visit);
+  if (!marks) {
+    // The page shows our earlier decisions: only the hidden list may have changed since.
+    reader::ThreadDelta sync;
+    const std::set<int> folded(m.folded.begin(), m.folded.end());
+    std::set<int> hidden;
+    for (const reader::HiddenComment& h : delta.hide) hidden.insert(h.no);
+    sync.hide = std::move(delta.hide);
+    for (int no : folded)
+      if (!hidden.contains(no)) sync.show.push_back(no);
+    ReaderApply(false, std::move(sync));
     return;
   }
-  // The rest answer for the page last arrived; an answer for one gone since is dropped.
-  if (!url || url->AsString() != reader_.url || reader_.url.empty()) return;
-  if (kind == "comments") {
-    if (trace::On()) {
-      const reader::JsonValue* ms = message->Find("ms");
-      trace::Mark("reader-comments",
-                  std::to_string(message_json.size()) + " bytes, script " +
-                      std::to_string(ms ? static_cast<int>(ms->AsNumber()) : -1) + " ms");
-    }
-    ReaderComments(*message, message_json);
-  } else if (kind == "selection") {
-    const reader::JsonValue* text = message->Find("text");
-    ReaderHideWord(text ? text->AsString() : "");
+  const bool jump = OpenJumps(reader_.visit) && delta.open.has_value();
+  // A page held until it stands where the reader left off is shown once that is decided.
+  ReaderApply(jump, std::move(delta), reader_.model->Opened().has_value() || m.complete);
+  if (trace::On())
+    trace::Mark("reader-decided", std::to_string(m.comments.size()) + " comments, script " +
+                                      std::to_string(static_cast<int>(m.work)) + " ms, here " +
+                                      std::to_string(trace::NowUs() - t0) + " µs");
+  if (!had_open && reader_.model->Opened()) {
+    std::string note;
+    if (reader_.model->NewCount() > 0)
+      note = "新着 " + std::to_string(reader_.model->NewCount()) + " 件";
+    if (!reader_.note.empty() && reader_.arrived)
+      note += (note.empty() ? "" : "　") + std::exchange(reader_.note, "");
+    ReaderSay(note);
   }
 }
 
-void FormMain::ReaderComments(const reader::JsonValue& message, const std::string& message_json) {
-  const std::optional<reader::CommentsMessage> found = reader::ParseCommentsMessage(message_json);
-  if (!found || found->comments.empty()) return;  // not a thread page: nothing to do
-  PageVisit visit;
-  if (const reader::JsonValue* again = message.Find("again")) visit.again = again->AsBool();
-  if (const reader::JsonValue* nav = message.Find("navigation")) visit.navigation = nav->AsString();
-  if (const reader::JsonValue* fragment = message.Find("fragment"))
-    visit.fragment = fragment->AsBool();
-  reader_.comments_json = message_json;
-  IndexShownComments(found->comments);
+void FormMain::OnPage(PaneId from, const protocol::ReaderTooBig& m) {
+  if (from != PaneId::WB1 || m.url != c_.WB1.LocationURL()) return;
+  if (reader_.url == m.url) reader_.model.reset();
+  ReaderSay("このページは大きすぎるため、新着・ポップアップ・非表示の機能を使わずにそのまま表示しています（" +
+            std::to_string(m.comments) + " 件目まで調べました）");
+}
 
-  const std::vector<int> own = OwnCommentsOf(reader_.url);
-  const reader::ThreadDecisions decisions =
-      reader::Decide(found->comments, reader_.read, HideList().list(), own);
-  const bool marks = ReplacesMarks(visit);
-  reader::JsonWriter args;
-  args.BeginObject();
-  args.Key("jump").Bool(OpenJumps(visit));
-  args.Key("marks").Bool(marks);
-  args.Key("openAt").Int(reader_.open_at);
-  args.EndObject();
-  // The decisions are JSON the reader module wrote; they go in whole.
-  std::string argument = args.Text();
-  argument.insert(argument.size() - 1, ",\"decisions\":" + reader::DecisionsJson(decisions));
-  if (trace::On()) trace::Mark("reader-apply", std::to_string(argument.size()));
-  c_.WB1.CallPageFunction(reader_.url, "apply", argument);
+void FormMain::OnPage(PaneId, const protocol::ReaderApplied& m) {
+  if (trace::On())
+    trace::Mark("reader-jumped", m.url + " in " + std::to_string(static_cast<int>(m.ms)) +
+                                     " ms, script " + std::to_string(static_cast<int>(m.work)) +
+                                     " ms in " + std::to_string(m.slices) + " slices, longest " +
+                                     std::to_string(static_cast<int>(m.longest)) + " ms (" + m.parts + ")");
+}
 
-  // Ahead of what the arrival put on the status line (the page's title).
-  std::string status;
-  if (marks && !decisions.new_numbers.empty())
-    status = "新着 " + std::to_string(decisions.new_numbers.size()) + " 件";
-  if (marks && !reader_.status_note.empty())
-    status += (status.empty() ? "" : "　") + std::exchange(reader_.status_note, "");
-  if (!status.empty()) {
-    const std::string shown = c_.textURL.Text();
-    c_.textURL.SetText(status + (shown.empty() ? "" : "　" + shown));
-  }
+void FormMain::OnPage(PaneId from, const protocol::ReaderJump& m) {
+  if (from != PaneId::WB1) return;
+  c_.textURL.SetText(JumpStatus(m.found, m.direction, m.index, m.count));
+}
+
+void FormMain::OnPage(PaneId from, const protocol::ReaderSelection& m) {
+  if (from != PaneId::WB1 || m.url != reader_.url || reader_.url.empty()) return;
+  ReaderHideWord(m.text);
+}
+
+void FormMain::OnPage(PaneId, const protocol::PageError& m) {
+  c_.textURL.SetText("ページの補助機能でエラーが起きました（" + m.where + ": " + m.message + "）");
+}
+
+void FormMain::ReaderStage(const std::string& page_text) {
+  if (!reader_.model || c_.WB1.LocationURL() != reader_.url) return;
+  protocol::Send(c_.WB1, reader_.url, protocol::ReaderStage{reader_.document, page_text});
 }
 
 void FormMain::ReaderHideSelection() {
   const std::string url = c_.WB1.LocationURL();
-  if (url != reader_.url || reader_.comments_json.empty()) {
+  if (url != reader_.url || !reader_.model) {
     c_.textURL.SetText("スレッドのページで語を選んでください");
     return;
   }
-  c_.WB1.CallPageFunction(url, "selection", "null");
+  protocol::Send(c_.WB1, url, protocol::ReaderSelect{});
 }
 
 void FormMain::ReaderHideWord(const std::string& selected) {
@@ -193,29 +335,31 @@ void FormMain::ReaderHideWord(const std::string& selected) {
 
 void FormMain::ReaderHideListChanged() {
   // The page in view follows at once, where it stands.
-  if (reader_.comments_json.empty() || c_.WB1.LocationURL() != reader_.url) return;
-  const std::string hidden = reader::DecideHidden(reader_.comments_json, HideList().list());
-  if (hidden.empty()) return;
-  c_.WB1.CallPageFunction(reader_.url, "apply",
-                          "{\"jump\":false,\"marks\":false,\"decisions\":" + hidden + "}");
+  if (!reader_.model) return;
+  reader::ThreadDelta delta = reader_.model->ChangeHideList(HideList().list());
+  if (delta.Empty() || c_.WB1.LocationURL() != reader_.url) return;
+  ReaderApply(false, std::move(delta));
 }
 
-void FormMain::ReaderSecondPaneArrived(const std::string& url) {
-  // The board's answer to the comment form: its links tell whether the post was taken.
-  if (url != endpoints_.BoardBaseUrl + kCommentBoard) return;
-  posting_ = Posting{para0, bbs_number, 0};
-  c_.WB2.CallPageFunction(url, "links", "null");
+void FormMain::WB2_NavigateComplete2(const std::string& url) {
+  if (url.starts_with("file:") && !Path_Name.empty()) {
+    // A comment form shown again gets back what was typed into it.
+    TryStep([&] {
+      protocol::Send(c_.WB2, url, protocol::FormFill{board::DraftStore(Path_Name + "draft/").All()});
+    });
+  }
+  // The board's answer to our form's post: its links tell the post's number.
+  std::optional<Posting> posting = std::exchange(posting_, std::nullopt);
+  if (!posting || url != endpoints_.BoardBaseUrl + kCommentBoard) return;
+  posting_ = posting;
+  protocol::Send(c_.WB2, url, protocol::PageCollectLinks{});
 }
 
-void FormMain::WB2_PageMessage(const std::string& message_json) {
-  const std::optional<reader::JsonValue> message = reader::ParseJson(message_json);
-  if (!message || Kind(*message) != "links" || !posting_) return;
+void FormMain::OnPage(PaneId from, const protocol::PageLinks& m) {
+  if (from != PaneId::WB2 || !posting_ || m.url != c_.WB2.LocationURL()) return;
   const Posting posting = *std::exchange(posting_, std::nullopt);
-  std::vector<std::string> links;
-  if (const reader::JsonValue* list = message->Find("links"))
-    for (const reader::JsonValue& link : list->AsArray()) links.push_back(link.AsString());
   const std::optional<std::string> page =
-      PostedThreadPage(links, endpoints_.BoardBaseUrl, posting.thread);
+      PostedThreadPage(m.links, endpoints_.BoardBaseUrl, posting.thread);
   if (!page) return;  // refused: the board's answer says why, in the lower pane
   const int number = board::ParseThreadAddress(*page).shown_count;
   RecordOwnComment(*page, number);
@@ -223,6 +367,20 @@ void FormMain::WB2_PageMessage(const std::string& message_json) {
   // The thread again, with the new count in its address: the count boxes and the read
   // log follow it, and it opens at the reader's comment.
   TryStep([&] { c_.WB1.Navigate(*page); });
+}
+
+void FormMain::OnPage(PaneId from, const protocol::FormTyped& m) {
+  if (from != PaneId::WB2) return;
+  WB2_FormTyped(m.page, m.room, m.thread, m.text, m.sending);
+}
+
+void FormMain::OnPage(PaneId from, const protocol::FormEmpty&) {
+  if (from == PaneId::WB2) WB2_EmptyCommentRefused();
+}
+
+// The list's switch, kept for the lists that follow.
+void FormMain::OnPage(PaneId from, const protocol::ListView& m) {
+  if (from == PaneId::WB1) ChooseListView(m.by_thread);
 }
 
 void FormMain::ReaderScriptFailed(const std::string& function, const std::string& what) {

@@ -30,6 +30,9 @@ std::optional<std::string> PostedThreadPage(const std::vector<std::string>& link
                                             const std::string& board_base_url,
                                             const std::string& thread);
 
+// The local path a "file://" address names (its escapes undone); nothing for any other.
+std::optional<std::string> PathOfFileUri(const std::string& uri);
+
 // The status line after the "n"/"p" keys.
 std::string JumpStatus(bool found, int direction, int index, int count);
 

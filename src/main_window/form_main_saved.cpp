@@ -78,7 +78,9 @@ void FormMain::SavedCopyShown(const std::string& url) {
     if (c_.SavedBar) c_.SavedBar->SetCaption(bar);
     c_.textURL.SetText(bar);
   });
-  TryStep([&] { ReaderArrival(url, read_count > 0, read_count); });
+  std::vector<std::string> notices;
+  TryStep([&] { ReaderArrival(url, reader::ReadState{read_count > 0, read_count}, notices); });
+  for (const std::string& notice : notices) c_.textURL.SetText(c_.textURL.Text() + "　" + notice);
   // No comment form: a post needs the board.
   TryStep([&] {
     c_.WB2.Stop();

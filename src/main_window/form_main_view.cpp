@@ -49,12 +49,20 @@ class SavedBarControl : public platform::Label {
 using platform::gtk::Px;
 using platform::gtk::TwipsToPixels;
 
+// How long the closing waits for the comment box's text from the lower pane.
+constexpr std::chrono::milliseconds kCommentReadDeadline{1000};
+
 constexpr int kClientWidth = 14745;
 constexpr int kClientHeight = 10680;
 
 
 // Room left for the title bar and frame the window manager adds around the window.
 constexpr int kFrameAllowancePx = 40;
+// The status line's design width, and what its padding and border take of it.
+constexpr int kStatusLineTwips = 6255;
+constexpr int kStatusLineInsetPx = 8;
+// Smaller still, the window would show too little of anything to be of use.
+constexpr int kSmallestWindowPx = 240;
 
 // The part of the screen windows may take (without panels), in logical pixels.
 Gdk::Rectangle WorkArea() {
@@ -85,7 +93,7 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
     : services_(services), gate_(services.gate) {
   set_title(kProgramCaption);
   {
-    // Never larger than the screen: below the design size the layout shrinks in proportion.
+    // Never larger than the screen's work area, using its width and its height each.
     const Gdk::Rectangle work = WorkArea();
     const TwipSize size =
         OpeningSize(work.get_width() * platform::gtk::kTwipsPerPixel,
@@ -95,18 +103,11 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   set_name("formMain");
   set_hide_on_close(true);  // the C++ object owns the window; closing only hides it
   add_css_class("nobaru");
-  // Pictures parked outside the client area must neither show nor widen the window.
-  viewport_.set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::EXTERNAL);
+  // A window smaller than the smallest layout scrolls it rather than shrinking its text.
+  viewport_.set_policy(Gtk::PolicyType::AUTOMATIC, Gtk::PolicyType::AUTOMATIC);
   viewport_.set_propagate_natural_width(false);
   viewport_.set_propagate_natural_height(false);
-  viewport_.set_size_request(Px(static_cast<int>(kClientWidth * kMinLayoutScale)),
-                             Px(static_cast<int>(kClientHeight * kMinLayoutScale)));
-  // The layout is never scrolled (Shift+wheel, or GTK bringing a focused pane into view):
-  // the viewport is there only to keep parked pictures from widening the window.
-  for (auto adjustment : {viewport_.get_hadjustment(), viewport_.get_vadjustment()})
-    adjustment->signal_value_changed().connect([a = adjustment.get()] {
-      if (a->get_value() != 0) a->set_value(0);
-    });
+  viewport_.set_size_request(kSmallestWindowPx, kSmallestWindowPx);
   viewport_.set_child(fixed_);
   overlay_.set_child(size_probe_);
   overlay_.add_overlay(viewport_);
@@ -115,11 +116,14 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
 
   // WebKit's own data stays with the program's files, so that a --dir start leaves
   // nothing behind elsewhere; both panes share it.
-  std::string webkit_data;
-  TryStep([&] { webkit_data = ResolveProgramFolder(folder) + "webkit/"; });
-  web_session_ = std::make_unique<platform::gtk::WebKitSession>(webkit_data, CacheFolder(folder));
+  const PaneDataFolders pane_data = ChoosePaneDataFolders(folder);
+  web_session_ = pane_data.Kept() ? std::make_unique<platform::gtk::WebKitSession>(
+                                        pane_data.data, pane_data.cache)
+                                  : std::make_unique<platform::gtk::WebKitSession>();
   wb1_ = std::make_unique<platform::gtk::WebKitPane>(gate_, web_session_->get());
   wb2_ = std::make_unique<platform::gtk::WebKitPane>(gate_, web_session_->get());
+  // A thread shows first where the reader left off, never at its top for a moment.
+  wb1_->HoldFirstFrame();
   wb1_->SetTraceName("WB1");
   wb2_->SetTraceName("WB2");
   Build();
@@ -136,7 +140,9 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
         markers_[i], i == kKunedo ? MarkerLit : IndicatorOff);
     indicator_controls_[i] =
         std::make_unique<platform::gtk::ShapeControl>(indicators_[i], IndicatorOff);
-    image_controls_[i] = std::make_unique<platform::gtk::PictureControl>(fixed_, images_[i]);
+    // A picture parked beyond the client area is not seen, and so takes no room.
+    image_controls_[i] =
+        std::make_unique<platform::gtk::PictureControl>(fixed_, images_[i], kClientWidth);
   }
   for (const EntrySpec& row : kEntries)
     text_boxes_.emplace(row.name, std::make_unique<platform::gtk::EntryTextBox>(entry(row.name)));
@@ -194,6 +200,7 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
                                  .tell_user = [this](const std::string& m) { TellUser(m); },
                                  .offer_quit = [this](const std::string& m) { TellUser(m, true); },
                                  .desktop_notice = desktop_notice_.get(),
+                                 .pane_data_problem = pane_data.problem,
                                  .steady_ms = {},
                                  .watched_changed = [this] {
                                    if (watch_window_) watch_window_->Refresh();
@@ -221,8 +228,11 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   });
   wb2_->NavigateComplete2.connect([this](const std::string&) { form_->PaneArrived(); });
   wb1_->LoadWaiting.connect(sigc::mem_fun(*form_, &FormMain::WB1_LoadWaiting));
+  wb1_->Answering.connect(sigc::mem_fun(*form_, &FormMain::WB1_Answering));
+  wb2_->Answering.connect(sigc::mem_fun(*form_, &FormMain::WB2_Answering));
+  wb1_->PageAbandoned.connect(sigc::mem_fun(*form_, &FormMain::WB1_PageAbandoned));
+  wb2_->PageAbandoned.connect(sigc::mem_fun(*form_, &FormMain::WB2_PageAbandoned));
   wb2_->LoadWaiting.connect(sigc::mem_fun(*form_, &FormMain::WB2_LoadWaiting));
-  wb2_->FormTyped.connect(sigc::mem_fun(*form_, &FormMain::WB2_FormTyped));
   wb2_->PostEnded.connect(sigc::mem_fun(*form_, &FormMain::WB2_PostEnded));
   // The reader layer: what the panes' own scripts say.
   wb1_->PageMessage.connect([this](const std::string& m) { form_->WB1_PageMessage(m); });
@@ -231,10 +241,18 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
     form_->ReaderScriptFailed(function, what);
   });
   wb2_->NavigateComplete2.connect(
-      [this](const std::string& url) { form_->ReaderSecondPaneArrived(url); });
+      [this](const std::string& url) { form_->WB2_NavigateComplete2(url); });
   wb1_->TitleChange.connect([this] { form_->WB1_TitleChange(); });
+  BuildMessageBar();
   // Buttons and keys: one action table (form_main_actions_view.cpp).
   BindActions();
+  // What a screen reader meets besides the controls: the layout's own parts by what they
+  // hold, the size probe not at all.
+  platform::gtk::SetAccessibleName(overlay_, "のばるの画面");
+  platform::gtk::SetAccessibleName(fixed_, "ボタンとペイン");
+  platform::gtk::HideFromScreenReaders(size_probe_);
+  platform::gtk::NameToolkitParts(*this);
+  platform::gtk::TightenLines(fixed_, kLegibleTextPx + 1);
   // The reader's entries in the main pane's menu, after the window's own.
   wb1_menu_->AddProvider([this](const platform::gtk::PaneMenuContext& context,
                                 std::vector<platform::gtk::PaneMenuItem>& items) {
@@ -382,6 +400,47 @@ void FormMainView::SetTimerIntervalsForTest(int interval_ms) {
   form_->poller().SetRoomInterval(interval_ms);
 }
 
+void FormMainView::BuildMessageBar() {
+  // A message bar rather than shorter words or a tooltip: the texts are the program's own,
+  // and a tooltip is met only by pointing at the status line.
+  message_bar_.set_name("messageBar");
+  message_bar_.add_css_class("message-bar");
+  message_text_.set_name("messageBarText");
+  message_text_.set_wrap(true);
+  message_text_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+  message_text_.set_xalign(0);
+  message_text_.set_hexpand(true);
+  auto close = std::make_unique<Gtk::Button>("閉じる");
+  close->set_name("messageBarClose");
+  close->set_valign(Gtk::Align::START);
+  close->signal_clicked().connect([this] {
+    message_bar_.set_visible(false);
+    entry("textURL").grab_focus();
+  });
+  message_bar_.append(message_text_);
+  message_bar_.append(*close);
+  platform::gtk::SetAccessibleName(*close, "メッセージを閉じる");
+  buttons_.emplace("messageBarClose", std::move(close));
+  message_bar_.set_visible(false);
+  // Over the top of the main pane, as wide as it is; as high as the text needs.
+  Place(message_bar_, {kWB1Rect.left, kWB1Rect.top, kWB1Rect.width, 0}, Stretch::Width);
+  entry("textURL").signal_changed().connect([this] { FollowStatusLine(); });
+}
+
+void FormMainView::FollowStatusLine() {
+  Gtk::Entry& status = entry("textURL");
+  const Glib::ustring text = status.get_text();
+  int text_width = 0, text_height = 0;
+  status.create_pango_layout(text)->get_pixel_size(text_width, text_height);
+  // The box's own room: its width less the padding and the border on either side.
+  const int box = status.get_width() > 0 ? status.get_width() : Px(kStatusLineTwips);
+  const bool whole = text_width <= box - kStatusLineInsetPx;
+  status.set_tooltip_text(whole ? Glib::ustring() : text);
+  status.set_has_tooltip(!whole);
+  if (!whole) message_text_.set_text(text);
+  message_bar_.set_visible(!whole);
+}
+
 void FormMainView::Place(Gtk::Widget& widget, const TwipRect& r, Stretch stretch) {
   widget.set_size_request(Px(r.width), Px(r.height));
   fixed_.put(widget, TwipsToPixels(r.left), TwipsToPixels(r.top));
@@ -404,11 +463,10 @@ void FormMainView::RestoreWindowSize() {
       if (auto level = ParseZoom(lines[i]))
         webkit_web_view_set_zoom_level((i == 2 ? wb1_ : wb2_)->View(), *level);
     const int width = std::stoi(lines[0]), height = std::stoi(lines[1]);
-    // Never below the smallest layout, never beyond the screen.
+    // Never beyond the screen: a size kept on a larger one is not taken up here.
     const Gdk::Rectangle work = WorkArea();
-    if (width >= Px(static_cast<int>(kClientWidth * kMinLayoutScale)) &&
-        height >= Px(static_cast<int>(kClientHeight * kMinLayoutScale)) &&
-        width <= work.get_width() && height <= work.get_height() - kFrameAllowancePx)
+    if (width >= kSmallestWindowPx && height >= kSmallestWindowPx && width <= work.get_width() &&
+        height <= work.get_height() - kFrameAllowancePx)
       set_default_size(width, height);
   } catch (const std::exception&) {
     // No size kept yet, or not ours to read: the design size stands.
@@ -434,48 +492,19 @@ void FormMainView::FollowWindowSize() {
   if (width == laid_out_width_ && height == laid_out_height_) return;
   laid_out_width_ = width;
   laid_out_height_ = height;
-  const int extra_width = width * platform::gtk::kTwipsPerPixel - kClientWidth;
-  const int extra_height = height * platform::gtk::kTwipsPerPixel - kClientHeight;
-  const double scale =
-      LayoutScale(width * platform::gtk::kTwipsPerPixel, height * platform::gtk::kTwipsPerPixel);
-  ApplyLayoutScale(scale);
+  const LayoutFit fit =
+      FitLayout(width * platform::gtk::kTwipsPerPixel, height * platform::gtk::kTwipsPerPixel);
   for (const Placed& p : placed_) {
-    const TwipRect r = scale < 1.0 ? ScaledRect(p.design, scale)
-                                   : GrownRect(p.design, p.stretch, extra_width, extra_height);
+    const TwipRect r = FittedRect(p.design, p.stretch, fit);
     p.widget->set_size_request(Px(r.width), Px(r.height));
     fixed_.move(*p.widget, TwipsToPixels(r.left), TwipsToPixels(r.top));
   }
-  // The shown picture moves with the right-hand column; the parked ones stay beyond the edge.
-  for (std::size_t i = 0; i < kRoomCount; ++i) {
-    image_controls_[i]->SetScale(scale);
-    image_controls_[i]->SetOffset(
-        GrownRect({kImageRect.left, 0, 0, 0}, Stretch::Keep, extra_width, 0).left -
-        kImageRect.left);
-    const TwipRect size = ScaledRect(kImageRect, scale);
-    images_[i].set_size_request(Px(size.width), Px(size.height));
-  }
-}
-
-void FormMainView::ApplyLayoutScale(double scale) {
-  if (std::abs(scale - layout_scale_) < 0.01) return;
-  layout_scale_ = scale;
-  if (!scale_css_) {
-    scale_css_ = Gtk::CssProvider::create();
-    Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), scale_css_,
-                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-  }
-  if (scale >= 1.0) {
-    scale_css_->load_from_data("");
-    return;
-  }
-  // The captions shrink with their rectangles, from the style sheet's 11 and 10 pixels.
-  auto px = [scale](double size) { return std::to_string(std::max(6, static_cast<int>(size * scale))); };
-  scale_css_->load_from_data(
-      "window.nobaru { font-size: " + px(11) + "px; }\n"
-      "window.nobaru button.room, window.nobaru button.strip, window.nobaru label.hint,"
-      " window.nobaru entry#textURL, window.nobaru label.message { font-size: " + px(10) + "px; }\n"
-      "window.nobaru checkbutton check { min-width: " + px(12) + "px; min-height: " + px(12) + "px; }\n"
-      "window.nobaru progressbar trough, window.nobaru progressbar progress { min-height: " + px(13) + "px; }\n");
+  // The shown picture moves with the right-hand column.
+  for (std::size_t i = 0; i < kRoomCount; ++i)
+    image_controls_[i]->SetOffset(FittedRect({kImageRect.left, kImageRect.top, 0, 0},
+                                             Stretch::Keep, fit)
+                                      .left -
+                                  kImageRect.left);
 }
 
 void FormMainView::Build() {
@@ -586,6 +615,8 @@ void FormMainView::Build() {
   saikin_caption->set_max_width_chars(1);
   saikin_caption->set_hexpand(true);
   chkSaikin_.set_child(*saikin_caption);
+  // The caption is a child of its own (so it wraps): the box does not take its name from it.
+  platform::gtk::SetAccessibleName(chkSaikin_, std::string(kChkSaikinCaption));
   chkSaikin_.set_active(true);
   Place(chkSaikin_, kChkSaikinRect);
   Shape10_.set_name("Shape10");
@@ -663,18 +694,26 @@ bool FormMainView::OnCloseRequest() {
   closing_ = true;
   // A wait under way ends now; the closing sequence runs when its handler has ended.
   services_.CancelAll();
-  gate_.Post([this] {
-    form_->Form_Unload();
-    Timer1_->SetEnabled(false);
-    timUpdate_->SetEnabled(false);
-    timWatch_->SetEnabled(false);
-    form_->poller().Stop();
-    SaveWindowSize();
-    closed_ = true;
-    // Not from inside the close request that may be running: GTK ignores a nested close.
-    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &FormMainView::CloseNow));
-  });
+  // What stands in the comment box is kept first: the form's watcher sends it only after
+  // a pause in typing. A pane that does not answer in time holds nothing up.
+  wb2_->ReadCommentForm(kCommentReadDeadline,
+                        [this](const std::optional<platform::gtk::FormText>& typed) {
+                          gate_.Post([this, typed] { CloseSequence(typed); });
+                        });
   return true;
+}
+
+void FormMainView::CloseSequence(const std::optional<platform::gtk::FormText>& typed) {
+  if (typed) form_->WB2_FormTyped(wb2_->LocationURL(), typed->room, typed->thread, typed->text, false);
+  form_->Form_Unload();
+  Timer1_->SetEnabled(false);
+  timUpdate_->SetEnabled(false);
+  timWatch_->SetEnabled(false);
+  form_->poller().Stop();
+  SaveWindowSize();
+  closed_ = true;
+  // Not from inside the close request that may be running: GTK ignores a nested close.
+  Glib::signal_idle().connect_once(sigc::mem_fun(*this, &FormMainView::CloseNow));
 }
 
 }  // namespace nobaru::main_window

@@ -91,6 +91,10 @@ class FormMainView : public Gtk::ApplicationWindow {
   void Place(Gtk::Widget& widget, const TwipRect& rect, Stretch stretch = Stretch::Keep);
   // Moves every control to its rectangle for the window's present size.
   void FollowWindowSize();
+  // A status text longer than the status line is also said whole in a bar over the top of
+  // the main pane, with a close button; a text that fits puts the bar away.
+  void BuildMessageBar();
+  void FollowStatusLine();
   void RestoreWindowSize();
   void SaveWindowSize();
   void MoveTopLeft();
@@ -103,6 +107,8 @@ class FormMainView : public Gtk::ApplicationWindow {
   // Hands a store thread's answer to the window's thread, unless the window is gone.
   void ToWindow(std::weak_ptr<int> alive, std::function<void()> answer);
   bool OnCloseRequest();
+  // The closing sequence, with what the comment box held when the closing began.
+  void CloseSequence(const std::optional<platform::gtk::FormText>& typed);
 
   // Actions, keys, focus, find and text size (form_main_actions_view.cpp).
   void BindActions();
@@ -115,6 +121,9 @@ class FormMainView : public Gtk::ApplicationWindow {
   // The name in kFocusOrder of the control (or pane) that holds the focus; empty if none.
   std::string_view FocusedName();
   FocusKind FocusedKind();
+  // What a pane's script tells the window: whether the page's focus is in a text field,
+  // and the list's switch.
+  void ViewPageMessage(platform::gtk::WebKitPane& pane, const std::string& json);
   platform::gtk::WebKitPane* FocusedPane();
   void MoveToArea(bool forward);
   void ZoomPane(platform::gtk::WebKitPane& pane, int direction);
@@ -122,7 +131,6 @@ class FormMainView : public Gtk::ApplicationWindow {
   void ShowShortcuts();
   // A link in a pane asked for a new window.
   void OpenNewWindowLink(const std::string& uri);
-  void ApplyLayoutScale(double scale);
 
   platform::gtk::DesktopServices& services_;
   platform::EventGate& gate_;
@@ -143,6 +151,8 @@ class FormMainView : public Gtk::ApplicationWindow {
   std::map<std::string, std::unique_ptr<Gtk::Label>, std::less<>> labels_;
   Gtk::CheckButton chkSaikin_;
   Gtk::ProgressBar ProgressBar1_;
+  Gtk::Box message_bar_{Gtk::Orientation::HORIZONTAL, 6};
+  Gtk::Label message_text_;
   Gtk::Box Shape12_, Shape10_;
   std::array<Gtk::Box, kRoomCount> markers_, indicators_;
   std::array<Gtk::Picture, kRoomCount> images_;
@@ -169,10 +179,10 @@ class FormMainView : public Gtk::ApplicationWindow {
   std::unique_ptr<Gtk::Window> shortcuts_;
   // The pane under the pointer, for the text-size keys; null when it is over neither.
   platform::gtk::WebKitPane* pointer_pane_ = nullptr;
-  Glib::RefPtr<Gtk::CssProvider> scale_css_;
-  double layout_scale_ = 1.0;
   std::function<void(const std::string&)> open_in_browser_for_test_;
   std::unique_ptr<reader::HideListWindowView> hide_window_;
+  // Whether the focus in each pane's page (WB1, WB2) is in a text field.
+  std::array<bool, 2> page_text_focus_{};
   std::unique_ptr<WatchListWindowView> watch_window_;
   std::unique_ptr<LogSearchWindowView> log_window_;
   // The main pane under the bar for a saved copy, placed as one.

@@ -4,6 +4,7 @@
 
 #include "core/failure.h"
 #include "core/settings_file.h"
+#include "core/text_file.h"
 
 namespace nobaru::main_window {
 
@@ -33,6 +34,26 @@ std::string CacheFolder(const FolderChoice& choice) {
     return WithTrailingSlash(choice.xdg_cache_home) + "nobaru/";
   if (choice.home.empty()) return "";
   return WithTrailingSlash(choice.home) + ".cache/nobaru/";
+}
+
+PaneDataFolders ChoosePaneDataFolders(const FolderChoice& choice) {
+  PaneDataFolders folders;
+  try {
+    folders.data = ResolveProgramFolder(choice) + "webkit/";
+  } catch (const Failure&) {
+    return {"", "", "のばるのファイルを置くフォルダーが決まりません"};
+  }
+  folders.cache = CacheFolder(choice);
+  for (const std::string& folder : {folders.data, folders.cache}) {
+    if (folder.empty()) continue;  // WebKit's own choice
+    try {
+      EnsureDirectory(folder);
+      CheckFolderWritable(folder);
+    } catch (const UnusableFolder& e) {
+      return {"", "", folder + " を使えません（" + e.what() + "）"};
+    }
+  }
+  return folders;
 }
 
 }  // namespace nobaru::main_window

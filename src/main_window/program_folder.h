@@ -21,6 +21,17 @@ std::string ResolveProgramFolder(const FolderChoice& choice);
 // empty when neither is known. Ends in "/".
 std::string CacheFolder(const FolderChoice& choice);
 
+// Where the panes keep WebKit's data (cookies, site storage) and cache: "webkit/" in the
+// program folder, and CacheFolder(). Each is made when missing. When one cannot be made
+// or written, the panes keep nothing beyond the run: WebKit's sandbox cannot start a web
+// process on a folder it cannot use.
+struct PaneDataFolders {
+  std::string data, cache;  // both empty when nothing is kept
+  std::string problem;      // why nothing is kept, in Japanese; empty when the folders serve
+  bool Kept() const { return problem.empty(); }
+};
+PaneDataFolders ChoosePaneDataFolders(const FolderChoice& choice);
+
 // Appends "/" unless the text already ends in one.
 std::string WithTrailingSlash(std::string folder);
 

@@ -44,25 +44,16 @@ class BrowserPane {
   virtual std::string LocationURL() const = 0;
   // The page title, or the last segment of the address when the page has none.
   virtual std::string LocationName() const = 0;
-  // Puts marks on the links of the page in view when that page is the local file
-  // `page_path`; any other page is left as it is. `marks_json` is a JSON array of
-  // [address, mark text, state] with state "new", "more" or "seen"; links whose address
-  // (as written in the page) is not in it lose any mark given earlier.
-  virtual void MarkLinks(const std::string& page_path, const std::string& marks_json) = 0;
-  // Comment forms shown in the pane (a local page whose form has the hidden fields
-  // "room_name" and "num" and the box "msg"): a form whose box is empty when its page
-  // arrives gets the text kept for its room and thread. `drafts_json` is a JSON array of
-  // [room, thread, text]; it replaces what was kept before.
-  virtual void KeepDrafts(const std::string& drafts_json) { (void)drafts_json; }
   // Whether a page is on its way (Stop then ends it).
   virtual bool IsLoading() const { return false; }
   // Calls `function` of the pane's own page scripts with one JSON value, if the page in
   // view is still `page_url` (the address a message of the scripts named). What comes back
-  // arrives as a PageMessage; a call that fails is reported as PageScriptFailed.
+  // arrives as a PageMessage; a call that fails is reported as PageScriptFailed. The
+  // messages each way are reader/page_protocol.h's.
   virtual void CallPageFunction(const std::string& page_url, const std::string& function,
                                 const std::string& argument_json) = 0;
 
-  // A message of the pane's own page scripts, a JSON object with a "kind".
+  // A message of the pane's own page scripts, a JSON object with a "type".
   sigc::signal<void(const std::string& message_json)> PageMessage;
   // A call of a page function that failed: its name and WebKit's or the script's words.
   sigc::signal<void(const std::string& function, const std::string& what)> PageScriptFailed;
@@ -83,17 +74,20 @@ class BrowserPane {
   // A load has gone on for a moment without its page arriving (`url`, what it loads). One
   // the server does not answer ends with the pane's error page at the fetch deadline.
   sigc::signal<void(const std::string& url)> LoadWaiting;
-  // What stands in a comment form's box, after each pause in typing, when the form is
-  // reset or left, and (`sending`) as the form is sent. Room and thread are the form's
-  // own fields, unchecked.
-  sigc::signal<void(const std::string& room, const std::string& thread, const std::string& text,
-                    bool sending)>
-      FormTyped;
   // A navigation that sent a form (POST) has ended: `accepted` when the server answered it
   // with a 2xx page, false when it failed, was stopped or answered with an error.
   sigc::signal<void(bool accepted)> PostEnded;
+  // The pane gave up the page at `url` and shows its own error page in its place (it is
+  // then reported as arrived): the page took too long to show, or the process showing it
+  // ended. `why` in the user's words.
+  sigc::signal<void(const std::string& url, const std::string& why)> PageAbandoned;
   // The page's title changed, which may come after its navigation-complete.
   sigc::signal<void()> TitleChange;
+  // Whether the page in view answers: false once its process has left the pane unanswered
+  // for a moment, true when it answers again. A navigation asked for meanwhile (Navigate,
+  // GoBack, GoForward, Refresh, Stop) first ends that process, so that it always goes on;
+  // Stop then shows the pane's own page saying so.
+  sigc::signal<void(bool answering)> Answering;
 };
 
 }  // namespace nobaru::platform

@@ -90,6 +90,8 @@ class ListBox {
   virtual ~ListBox() = default;
   virtual void AddItem(const std::string& item) = 0;
   virtual void Clear() = 0;
+  // Fails outside 0..ListCount()-1.
+  virtual void RemoveItem(int index) = 0;
   virtual int ListCount() const = 0;
   virtual std::string Item(int index) const = 0;
 };

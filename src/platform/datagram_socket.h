@@ -2,6 +2,7 @@
 
 #include <sigc++/signal.h>
 
+#include <cstddef>
 #include <string>
 
 #include "core/failure.h"
@@ -38,11 +39,20 @@ class DatagramSocket {
   // Sends raw bytes to the remote; throws (Socket)Failure when it cannot.
   virtual void SendData(const std::string& bytes) = 0;
   virtual void Close() = 0;
+  // From now on only datagrams from `address` (numeric, as DataArrival reports a sender)
+  // arrive; any other is dropped as it is read, before anything is kept of it.
+  virtual void AcceptOnlyFrom(const std::string& address) = 0;
 
   // One datagram's raw bytes and the sender's numeric address.
   sigc::signal<void(const std::string& bytes, const std::string& sender_host, int sender_port)>
       DataArrival;
   sigc::signal<void(const std::string& description)> Error;
+  // Datagrams from others than the accepted sender were dropped; the last one's sender. One
+  // such report waits at a time, however many were dropped.
+  sigc::signal<void(const std::string& sender_host)> StrangerDropped;
+  // Datagrams were dropped because too many already waited to be handled (the program was
+  // busy); how many since the last report. One such report waits at a time.
+  sigc::signal<void(std::size_t count)> DatagramsLost;
 };
 
 }  // namespace nobaru::platform

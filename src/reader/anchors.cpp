@@ -68,7 +68,7 @@ std::vector<Anchor> FindAnchors(std::string_view text) {
   const std::vector<char32_t>& cps = u.cps;
   std::vector<Anchor> found;
   std::size_t i = 0;
-  while (i + 2 < cps.size()) {
+  while (i + 2 < cps.size() && found.size() < kAnchorsPerComment) {
     if (!IsMark(cps[i]) || !IsMark(cps[i + 1]) || DigitValue(cps[i + 2]) < 0) {
       ++i;
       continue;

@@ -21,13 +21,15 @@ struct Anchor {
 
 // At most this many comments per anchor: ">>1-1000" names 1 to 10.
 inline constexpr int kAnchorTargetCap = 10;
+// Anchors taken from one comment; the rest of its text stays as it is.
+inline constexpr std::size_t kAnchorsPerComment = 100;
 // Comment numbers an anchor may name; a longer digit run is no anchor at all.
 inline constexpr int kMaxCommentNumber = 99999;
 
 // Every anchor in the text (UTF-8), in order. The marks are two of ">" or "＞" in any
 // mix; digits may be ASCII or full-width, mixed; "-", "－", "−", "‐", "～", "〜" join a
 // range (either way round), "," or "，" a list. Zero and numbers above
-// kMaxCommentNumber name nothing.
+// kMaxCommentNumber name nothing. At most kAnchorsPerComment of them.
 std::vector<Anchor> FindAnchors(std::string_view text);
 
 struct CommentAnchors {

@@ -123,20 +123,33 @@ std::string PosterName(std::string_view label) {
   return TrimBlanks(U32ToUtf8(rest.substr(from, to - from)));
 }
 
+HideMatcher::HideMatcher(const HideList& list) {
+  const auto take = [](const std::vector<std::string>& from, std::vector<Entry>& to) {
+    for (const std::string& e : from) {
+      if (CharCount(e) > kHideEntryMaxChars) continue;
+      std::string folded = FoldForMatch(e);
+      if (!folded.empty()) to.push_back({std::move(folded), e});
+    }
+  };
+  take(list.words, words_);
+  take(list.names, names_);
+}
+
+std::optional<std::string> HideMatcher::Why(std::string_view folded_name,
+                                            std::string_view folded_text) const {
+  for (const Entry& w : words_)
+    if (folded_text.find(w.folded) != std::string_view::npos) return "非表示（NG語: " + w.shown + "）";
+  if (!folded_name.empty())
+    for (const Entry& n : names_)
+      if (n.folded == folded_name) return "非表示（NG名: " + n.shown + "）";
+  return std::nullopt;
+}
+
 std::optional<std::string> HiddenReason(const HideList& list, std::string_view label,
                                         std::string_view text) {
-  if (!list.words.empty()) {
-    const std::string folded = FoldForMatch(text);
-    for (const std::string& w : list.words)
-      if (folded.find(FoldForMatch(w)) != std::string::npos) return "非表示（NG語: " + w + "）";
-  }
-  if (!list.names.empty()) {
-    const std::string name = FoldForMatch(PosterName(label));
-    if (!name.empty())
-      for (const std::string& n : list.names)
-        if (FoldForMatch(n) == name) return "非表示（NG名: " + n + "）";
-  }
-  return std::nullopt;
+  const HideMatcher matcher(list);
+  return matcher.Why(matcher.NeedsName() ? FoldForMatch(PosterName(label)) : "",
+                     matcher.NeedsText() ? FoldForMatch(text) : "");
 }
 
 HideListStore::HideListStore(std::string path) : path_(std::move(path)) {}
@@ -165,6 +178,8 @@ std::string HideListStore::Add(HideKind kind, std::string_view raw) {
   if (entry.empty()) return KindWord(kind) + "を入力してください";
   if (entry.find_first_of("\r\n") != std::string::npos)
     return "改行を含む" + KindWord(kind) + "は登録できません";
+  if (CharCount(entry) > kHideEntryMaxChars)
+    return KindWord(kind) + "が長すぎます（" + std::to_string(kHideEntryMaxChars) + " 字まで）";
   // A character the file cannot hold would come back as "?" and hide far too much.
   if (Cp932ToUtf8(Utf8ToCp932(entry)) != entry)
     return "「" + entry + "」にはファイルに保存できない文字があるため登録できません";

@@ -4,6 +4,7 @@
 // folder: CP932, CR LF, one entry a line ("word:…" or "name:…"; a line without either is
 // a word; "#" starts a note line, kept as it is).
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,28 @@ std::vector<std::string> HideListLines(const HideList& list);
 // in a label parted by colons to the next colon, or to a blank before a date or another
 // field; else to the next blank. Empty when there is none.
 std::string PosterName(std::string_view label);
+
+// Entries longer than this many characters are not taken, and one in a file hides nothing:
+// every comment is searched for every word.
+inline constexpr std::size_t kHideEntryMaxChars = 100;
+
+// The list folded once, for matching many comments against it.
+class HideMatcher {
+ public:
+  HideMatcher() = default;
+  explicit HideMatcher(const HideList& list);
+
+  bool NeedsText() const { return !words_.empty(); }
+  bool NeedsName() const { return !names_.empty(); }
+  // Why a comment is hidden, from its poster name and text both folded (FoldForMatch).
+  std::optional<std::string> Why(std::string_view folded_name, std::string_view folded_text) const;
+
+ private:
+  struct Entry {
+    std::string folded, shown;
+  };
+  std::vector<Entry> words_, names_;
+};
 
 // Why a comment is hidden ("非表示（NG語: …）", "非表示（NG名: …）"), or nothing. Words are
 // looked for in the text, a name is compared with the whole poster name; both folded.

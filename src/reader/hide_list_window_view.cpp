@@ -64,6 +64,7 @@ HideListWindowView::HideListWindowView(platform::EventGate& gate, HideListStore&
   owned_.push_back(std::move(close));
   outer_.append(buttons_row_);
   set_child(outer_);
+  platform::gtk::NameToolkitParts(*this);
   // Escape closes it, as it does a dialog.
   auto keys = Gtk::ShortcutController::create();
   keys->add_shortcut(Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_Escape),

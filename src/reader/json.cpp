@@ -1,5 +1,6 @@
 #include "reader/json.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -298,6 +299,21 @@ JsonWriter& JsonWriter::String(std::string_view text) {
 JsonWriter& JsonWriter::Int(std::int64_t number) {
   BeforeValue();
   out_ += std::to_string(number);
+  return *this;
+}
+
+JsonWriter& JsonWriter::Number(double number) {
+  BeforeValue();
+  if (!std::isfinite(number)) number = 0;
+  char buf[32];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, number);
+  out_.append(buf, ec == std::errc() ? end : buf);
+  return *this;
+}
+
+JsonWriter& JsonWriter::Raw(std::string_view json) {
+  BeforeValue();
+  out_ += json;
   return *this;
 }
 

@@ -71,8 +71,12 @@ class JsonWriter {
   JsonWriter& Key(std::string_view key);
   JsonWriter& String(std::string_view text);
   JsonWriter& Int(std::int64_t number);
+  // Shortest form that reads back the same; a value JSON cannot hold (infinite, NaN) as 0.
+  JsonWriter& Number(double number);
   JsonWriter& Bool(bool value);
   JsonWriter& Null();
+  // JSON text this program wrote (another writer's), as one value.
+  JsonWriter& Raw(std::string_view json);
 
   const std::string& Text() const { return out_; }
 

@@ -42,6 +42,8 @@ std::string FoldForMatch(std::string_view text) {
     char32_t c = NextCodePoint(text, i);
     if (c >= 0xFF01 && c <= 0xFF5E) c = c - 0xFF01 + 0x21;
     else if (c == 0x3000) c = U' ';
+    // The wave dash: CP932's "～" decodes as U+FF5E, an IME may type U+301C for it.
+    else if (c == 0x301C) c = U'~';
     if (c >= U'A' && c <= U'Z') c = c - U'A' + U'a';
     if (c >= 0xFF61 && c <= 0xFF9F) {
       // A voicing mark joins the kana before it when that kana takes one.

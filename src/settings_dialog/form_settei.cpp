@@ -54,6 +54,38 @@ std::string OneLine(const std::string& text) { return text.substr(0, text.find_f
 
 }  // namespace
 
+std::string_view FallbackText(std::string_view field) {
+  if (field == "txtName") return kDefaultHandle;
+  if (field == "txtPWD") return kDefaultPass;
+  if (field == "txtMail") return kDefaultMail;
+  if (field == "txtURL") return kDefaultHomepage;
+  return {};
+}
+
+std::string MissingRequiredText(const std::string& name, const std::string& pass,
+                                const std::string& mail) {
+  // Blanks alone, ASCII or ideographic, are nothing a board would show.
+  const auto blank = [](const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+      if (text[i] == ' ' || text[i] == '\t') {
+        ++i;
+      } else if (text.compare(i, 3, "\u3000") == 0) {
+        i += 3;
+      } else {
+        return false;
+      }
+    }
+    return true;
+  };
+  std::string missing;
+  for (const auto& [value, caption] : {std::pair{&name, "名前"}, std::pair{&pass, "削除PWD"},
+                                       std::pair{&mail, "メールアドレス"}})
+    if (blank(*value)) missing += (missing.empty() ? "" : "・") + std::string(caption);
+  if (missing.empty()) return "";
+  return missing + "が空です。コメントに使うので入力してください（空のまま保存するには、"
+                   "もう一度「保存して閉じる」を押してください）。";
+}
+
 int FlagValue(const std::string& line) {
   const std::size_t first = line.find_first_not_of(" \t");
   if (first == std::string::npos) return 1;
@@ -76,6 +108,7 @@ void FormSettei::Form_Load() {
   if (!Path_Name.empty() && Path_Name.back() != '/') Path_Name += '/';
   Kpath = Path_Name + kSettingsFileName;
   refuse_save_.clear();
+  told_missing_.clear();
   Say("");
 
   // What the file does not hold (no file yet, or fewer lines) opens with the defaults.
@@ -124,6 +157,13 @@ void FormSettei::cmdSetteiClose_Click() {
     Say("保存していません。" + refuse_save_);
     return;
   }
+  const std::string missing = MissingRequiredText(handle, pass, mail);
+  if (!missing.empty() && missing != told_missing_) {
+    told_missing_ = missing;
+    Say(missing);
+    return;
+  }
+  told_missing_.clear();
   // The file may have become unreadable since the dialog opened; it is still the user's.
   if (const std::string cause = UnreadableCause(Kpath); !cause.empty()) {
     Say("保存していません。設定ファイル " + Kpath + " を読めなくなっています（" + cause +

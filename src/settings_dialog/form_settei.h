@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/room_table.h"
 #include "platform/controls.h"
@@ -35,6 +36,16 @@ int FlagValue(const std::string& line);
 
 // What a flag line holds for a box value: " 1 " or " 0 ".
 std::string FlagLine(int value);
+
+// The text a field falls back to when the settings hold none ("変更してください" for
+// txtName …); empty for a name that is no field. Such a text is a placeholder: the view
+// selects it as the field takes the focus, so what is typed replaces it.
+std::string_view FallbackText(std::string_view field);
+
+// What the dialog says when a field it calls required (name, deletion password, mail; the
+// URL may stay empty) holds nothing but blanks; empty when all hold something.
+std::string MissingRequiredText(const std::string& name, const std::string& pass,
+                                const std::string& mail);
 
 // formSettei: the settings dialog's variables and handlers.
 class FormSettei {
@@ -73,6 +84,9 @@ class FormSettei {
   std::string program_folder_;
   // Why a save must not replace the file (it is there but was not read), or empty.
   std::string refuse_save_;
+  // The empty required fields the last save attempt was told of: pressing again with the
+  // same ones saves them empty, as the user then means it.
+  std::string told_missing_;
 };
 
 }  // namespace nobaru::settings_dialog

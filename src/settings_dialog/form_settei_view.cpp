@@ -100,12 +100,22 @@ FormSetteiView::FormSetteiView(platform::EventGate& gate, std::string program_fo
   set_child(viewport_);
   LoadStyleSheetOnce();
   Build();
+  platform::gtk::SetAccessibleName(fixed_, "設定の項目");
+  platform::gtk::NameToolkitParts(*this);
 
   for (const FieldSpec& row : kFields)
     text_boxes_.emplace(row.name, std::make_unique<platform::gtk::EntryTextBox>(entry(row.name)));
   for (std::size_t i = 0; i < kRoomCount; ++i)
     check_controls_[i] = std::make_unique<platform::gtk::CheckControl>(checks_[i]);
   message_control_ = std::make_unique<platform::gtk::LabelControl>(label("lblMessage"));
+  // Empty until there is something to say: a screen reader still hears what it is for.
+  const auto name_message = [this] {
+    const std::string text = label("lblMessage").get_text();
+    platform::gtk::SetAccessibleName(label("lblMessage"),
+                                     "設定についてのお知らせ" + (text.empty() ? "" : "：" + text));
+  };
+  label("lblMessage").property_label().signal_changed().connect(name_message);
+  name_message();
   auto text = [this](std::string_view name) -> platform::TextBox& {
     return *text_boxes_.find(name)->second;
   };
@@ -167,6 +177,7 @@ void FormSetteiView::Build() {
     f->set_name(std::string(name));
     platform::gtk::SetAccessibleName(*f, std::string(caption));
     auto area = std::make_unique<Gtk::Fixed>();
+    platform::gtk::SetAccessibleName(*area, std::string(caption));
     f->set_child(*area);
     Place(fixed_, *f, r);
     frames_[std::string(name)] = std::move(f);
@@ -194,6 +205,22 @@ void FormSetteiView::Build() {
     e->set_name(std::string(row.name));
     e->property_truncate_multiline() = true;  // a paste keeps its first line, as one-line boxes do
     platform::gtk::SetAccessibleName(*e, std::string(row.caption));
+    // A fallback text is there to be replaced: it is selected as the field takes the
+    // focus, so typing replaces it whole. Tab selects a field's text anyway; a click would
+    // put the cursor in it, so the click that brings the focus selects it instead.
+    auto focus = Gtk::EventControllerFocus::create();
+    auto click = Gtk::GestureClick::create();
+    click->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    click->signal_pressed().connect(
+        [entry = e.get(), within = focus.get(), gesture = click.get(),
+         fallback = FallbackText(row.name)](int, double, double) {
+          if (within->contains_focus() || entry->get_text().raw() != fallback) return;
+          gesture->set_state(Gtk::EventSequenceState::CLAIMED);
+          entry->grab_focus();
+          entry->select_region(0, -1);
+        });
+    e->add_controller(focus);
+    e->add_controller(click);
     Place(identity, *e, {kFieldLeft, row.top, kFieldWidth, kFieldHeight});
     entries_[std::string(row.name)] = std::move(e);
   }

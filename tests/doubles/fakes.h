@@ -125,10 +125,6 @@ class Pane : public platform::BrowserPane {
   }
   std::string LocationURL() const override { return index < 0 ? "" : history[index]; }
   std::string LocationName() const override { return title; }
-  void MarkLinks(const std::string& page_path, const std::string& marks_json) override {
-    marked.push_back({page_path, marks_json});
-  }
-  void KeepDrafts(const std::string& drafts_json) override { drafts = drafts_json; }
   bool IsLoading() const override { return loading; }
   void CallPageFunction(const std::string& page_url, const std::string& function,
                         const std::string& argument_json) override {
@@ -138,6 +134,13 @@ class Pane : public platform::BrowserPane {
     std::string page, function, argument;
   };
   std::vector<Call> calls;
+  // The calls of one page function, in order.
+  std::vector<Call> CallsOf(const std::string& function) const {
+    std::vector<Call> of;
+    for (const Call& c : calls)
+      if (c.function == function) of.push_back(c);
+    return of;
+  }
   // Held until the test hands them over with DeliverPageReads, as the event gate would.
   void ReadReceivedPage(std::function<void(const ReceivedPage&)> done) override {
     page_reads.push_back({LocationURL(), std::move(done)});
@@ -163,8 +166,6 @@ class Pane : public platform::BrowserPane {
   int refreshes = 0, stops = 0;
   bool fail_navigate = false, fail_refresh = false;
   std::string title;
-  std::vector<std::pair<std::string, std::string>> marked;  // (page path, marks) per call
-  std::string drafts = "[]";
   bool loading = false;
   std::string shown_html;  // the last page shown from memory
   std::string shown_saved, shown_charset;  // the last saved copy shown
@@ -320,6 +321,9 @@ class ListBox : public platform::ListBox {
  public:
   void AddItem(const std::string& item) override { items.push_back(item); }
   void Clear() override { items.clear(); }
+  void RemoveItem(int index) override {
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(index));
+  }
   int ListCount() const override { return static_cast<int>(items.size()); }
   std::string Item(int index) const override { return items.at(static_cast<std::size_t>(index)); }
   std::vector<std::string> items;
@@ -356,12 +360,13 @@ class DatagramSocket : public platform::DatagramSocket {
     bound_port = 0;
     ++closes;
   }
+  void AcceptOnlyFrom(const std::string& address) override { accepted = address; }
 
   std::map<std::string, std::string> names{{"127.0.0.1", "127.0.0.1"},
                                            {"192.168.1.20", "192.168.1.20"},
                                            {"partner.example", "192.168.1.20"}};
   std::set<int> busy_ports, forbidden_ports;
-  std::string remote_host, remote_address;
+  std::string remote_host, remote_address, accepted;
   int remote_port = 0, bound_port = 0, closes = 0;
   bool fail_send = false;
   std::vector<std::string> sent;  // raw bytes, one entry a datagram

@@ -125,6 +125,24 @@ class AtSpi {
       Collect(child, role, found, depth + 1);
     }
   }
+  // Every object under `node` in this program's own widgets, whatever its role.
+  void CollectAll(const Node& node, std::vector<Node>& found, int depth = 0) {
+    if (depth > 25) return;
+    for (const Node& child : Children(node)) {
+      if (child.bus != node.bus) continue;
+      found.push_back(child);
+      CollectAll(child, found, depth + 1);
+    }
+  }
+  // The role's number as the bus gives it.
+  guint32 Role(const Node& node) {
+    GVariant* reply = Call(node, "org.a11y.atspi.Accessible", "GetRole", nullptr);
+    if (!reply) return 0;
+    guint32 role = 0;
+    g_variant_get(reply, "(u)", &role);
+    g_variant_unref(reply);
+    return role;
+  }
 
  private:
   GVariant* Call(const Node& node, const char* interface, const char* method,
@@ -200,12 +218,51 @@ TEST(Accessibility, EachWindowIsAWindowWithItsTitleAndEveryPictureHasAName) {
     // Pictures: each named after what it shows.
     std::vector<Node> images;
     for (const Node& w : window_nodes) atspi.Collect(w, "image", images);
-    EXPECT_EQ(images.size(), kRoomCount + 1) << "six rooms and the chat banner";
+    // The rooms' pictures parked beyond the window's edge are not shown, so not met either.
+    EXPECT_EQ(images.size(), 2u) << "the current room's picture and the chat banner";
     for (const Node& image : images) {
       const std::string name = atspi.Name(image);
       EXPECT_FALSE(name.empty() || name.starts_with("Gtk") || name.starts_with("gtkmm"))
           << image.path << " is named \"" << name << "\"";
     }
+    // No object a screen reader meets is named after the toolkit's class: each says what
+    // it is, or is kept from it. The find bar and the other small windows are open too.
+    main_window::FormMainView& main = *program.MainWindow();
+    main.activate_action("win.find");
+    main.ShowHideListWindow();
+    main.activate_action("win.shortcuts");
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          return main.find_bar().is_visible() && main.hide_list_window() &&
+                 main.hide_list_window()->get_mapped();
+        },
+        kLoad));
+    std::vector<Node> all_windows;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          for (const Node& app :
+               atspi.Children({"org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root"})) {
+            all_windows = atspi.Children(app);
+            for (const Node& w : all_windows)
+              if (atspi.Name(w) == caption && all_windows.size() >= 5) return true;
+          }
+          return false;
+        },
+        kLoad));
+    std::vector<std::string> class_named;
+    for (const Node& w : all_windows) {
+      std::vector<Node> all;
+      atspi.CollectAll(w, all);
+      for (const Node& node : all) {
+        const std::string name = atspi.Name(node);
+        if (name.starts_with("Gtk") || name.starts_with("gtkmm") || name.starts_with("Gsk") ||
+            name.starts_with("WebKit"))
+          class_named.push_back(name + " (role " + std::to_string(atspi.Role(node)) + ") in " +
+                                atspi.Name(w));
+      }
+    }
+    EXPECT_TRUE(class_named.empty()) << ::testing::PrintToString(class_named);
+
     program.CloseAll();
     EXPECT_TRUE(WaitUntil([&] { return program.Windows().empty(); }, kLoad));
   }

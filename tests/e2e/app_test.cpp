@@ -9,8 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "client_process.h"
+#include "core/cp932.h"
 #include "core/text_file.h"
+#include "main_window/form_main_layout.h"
 #include "platform/gtk/nested_wait.h"
+#include "tests/support/board_endpoints.h"
+#include "tests/support/board_process.h"
 
 namespace nobaru::e2e {
 namespace {
@@ -71,6 +76,69 @@ TEST(App, SignalsRunTheClosingSequence) {
     EXPECT_EQ(ReadTextLines(dir + "nobaru.ini").size(), 11u);
     std::filesystem::remove_all(dir);
   }
+}
+
+// The middle of a control of the main window, in pixels from the window's corner.
+std::pair<std::string, std::string> Middle(const main_window::TwipRect& r) {
+  return {std::to_string((r.left + r.width / 2) / 15), std::to_string((r.top + r.height / 2) / 15)};
+}
+
+// The session ends while the reader is still typing in the comment box: SIGTERM goes through
+// the closing, which keeps what stands in the box.
+TEST(App, WhatIsBeingTypedIsKeptWhenTheSessionEnds) {
+  testing::BoardProcess board;
+  const std::string dir = TempFolder("nobaru-app-XXXXXX");
+  const std::string logs = TempFolder("nobaru-app-logs-XXXXXX");
+  auto vars = board.ClientEnvironment();
+  vars["NOBARU_TRACE"] = logs + "trace";
+  const auto env = Environment(vars);
+  ASSERT_EQ(RunToEnd({"xdotool", "version"}, env).ExitCode(), 0) << "xdotool is needed";
+  const auto traced = [&](const std::string& event, const std::string& detail) {
+    return WaitPolling([&] { return Traced(logs + "trace", event, detail); }, 30s);
+  };
+  // A thread of kunedo, the room the window starts in.
+  const std::string room = Cp932ToUtf8(
+      board.Send("GET", testing::BoardEndpoints(board).RoomUrl(RoomTable[kKunedo])));
+  const std::size_t link = room.find("kunedo/");
+  ASSERT_NE(link, std::string::npos);
+  const std::string number = room.substr(link + 7, 6);
+
+  RunningClient client({NOBARU_CLIENT_BINARY, "--dir", dir}, env, logs + "client");
+  const Finished found = RunToEnd(
+      {"timeout", "30", "xdotool", "search", "--sync", "--onlyvisible", "--pid",
+       std::to_string(client.pid())},
+      env);
+  const std::string window = found.out.substr(0, found.out.find('\n'));
+  ASSERT_FALSE(window.empty()) << found.err;
+  ASSERT_TRUE(traced("finished", "WB1")) << client.Stderr();
+  const auto click = [&](const main_window::TwipRect& r) {
+    const auto [x, y] = Middle(r);
+    ASSERT_EQ(RunToEnd({"xdotool", "mousemove", "--window", window, x, y, "click", "1"}, env)
+                  .ExitCode(),
+              0);
+  };
+  // The thread by its number (表示), and its comment form below.
+  for (const main_window::EntrySpec& e : main_window::kEntries)
+    if (e.name == "textMSGNo") click(e.rect);
+  ASSERT_EQ(RunToEnd({"xdotool", "key", "ctrl+a", "type", number}, env).ExitCode(), 0);
+  for (const main_window::ButtonSpec& b : main_window::kButtons)
+    if (b.name == "cmdShowSled") click(b.rect);
+  ASSERT_TRUE(traced("finished", "WB2 file://" + dir + "comment.htm")) << client.Stderr();
+
+  // Into the box at the top of the lower pane, typing on without a pause.
+  click({main_window::kWB2Rect.left + 900, main_window::kWB2Rect.top + 600, 0, 0});
+  const std::string text = "the session ends while this is being typed " + std::string(200, 'x');
+  RunningClient typing({"xdotool", "type", "--delay", "40", text}, env, logs + "typing");
+  platform::gtk::WaitUntil([] { return false; }, 2500ms);
+  EXPECT_EQ(client.Stop(SIGTERM), 0) << client.Stderr();
+  typing.Stop(SIGKILL);
+
+  std::string kept;
+  ASSERT_NO_THROW(kept = ReadFileBytes(dir + "draft/kunedo_" + number + ".txt"));
+  EXPECT_FALSE(kept.empty());
+  EXPECT_EQ(text.substr(0, kept.size()), kept);
+  std::error_code ignored;
+  for (const std::string& folder : {dir, logs}) std::filesystem::remove_all(folder, ignored);
 }
 
 }  // namespace

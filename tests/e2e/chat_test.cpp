@@ -4,7 +4,13 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -294,6 +300,98 @@ TEST(ChatInTheProgram, OpensOnceAndOutlivesTheMainWindow) {
     EXPECT_TRUE(program.Windows().empty());
     EXPECT_EQ(partner.Received().size(), 7u);
   }
+  std::filesystem::remove_all(dir);
+}
+
+// What this process holds in memory now.
+std::size_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A stranger floods the chat's port while the main window waits on a list the board holds:
+// nothing of it waits in memory, and the chat tells of the stranger once the window is free.
+TEST(ChatInTheProgram, AStrangersFloodWhileTheMainWindowWaitsTakesNoMemory) {
+  testing::BoardProcess board;
+  const std::string dir = MakeFolder("花子");
+  const chat::ChatPorts ports = FreePorts();
+  app::Application program(testing::BoardEndpoints(board),
+                           main_window::FolderChoice{dir, "", "", ""}, ports);
+  program.Start();
+  main_window::FormMainView& window = *program.MainWindow();
+  ASSERT_TRUE(WaitUntil([&] { return !platform::ProgramGate().Busy(); }, 10s));
+  g_signal_emit_by_name(window.button("commandChat").gobj(), "clicked");
+  ASSERT_TRUE(WaitUntil([&] { return program.ChatWindow() != nullptr; }, 10s));
+  auto& chat = dynamic_cast<FormChatView&>(*program.ChatWindow());
+  ASSERT_TRUE(WaitUntil([&] { return chat.form().handle == "花子"; }, 10s));
+  Peer partner("127.0.0.1", ports.second);
+  ASSERT_TRUE(partner.Bound());
+  chat.THost().set_text("127.0.0.1");
+  g_signal_emit_by_name(chat.OSvr().gobj(), "activate");
+  g_signal_emit_by_name(chat.button("CBind").gobj(), "clicked");
+  ASSERT_TRUE(WaitUntil([&] { return partner.Received().size() >= 3; }, 10s));
+  WaitUntil([] { return false; }, 2s);  // the panes' first pages
+  const std::size_t idle = ResidentBytes();
+
+  // 50,000 one-byte datagrams from another address, while the list waits on the board.
+  board.Control("/control/status?code=hang");
+  window.chkSaikin().set_active(false);
+  std::atomic<bool> flooded = false;
+  const auto flood = [&] {
+    GSocket* socket =
+        g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_DATAGRAM, G_SOCKET_PROTOCOL_UDP, nullptr);
+    GInetAddress* from = g_inet_address_new_from_string("127.0.0.2");
+    GSocketAddress* local = g_inet_socket_address_new(from, 0);
+    g_socket_bind(socket, local, FALSE, nullptr);
+    GInetAddress* loopback = g_inet_address_new_from_string("127.0.0.1");
+    GSocketAddress* to = g_inet_socket_address_new(loopback, static_cast<guint16>(ports.first));
+    for (int i = 0; i < 50000; ++i) {
+      g_socket_send_to(socket, to, "x", 1, nullptr, nullptr);
+      if (i % 10 == 9) std::this_thread::sleep_for(1ms);  // about as fast as it is read
+    }
+    for (gpointer object : {static_cast<gpointer>(to), static_cast<gpointer>(loopback),
+                            static_cast<gpointer>(local), static_cast<gpointer>(from),
+                            static_cast<gpointer>(socket)})
+      g_object_unref(object);
+    flooded = true;
+  };
+  std::thread flooder;
+  std::size_t peak = 0;
+  bool held = false, stopped = false;
+  auto sampler = Glib::signal_timeout().connect(
+      [&] {
+        peak = std::max(peak, ResidentBytes());
+        // The flood begins once the list waits on the board.
+        if (!flooder.joinable() && platform::ProgramGate().Busy()) flooder = std::thread(flood);
+        if (flooded && !stopped) {
+          held = platform::ProgramGate().Busy();
+          stopped = true;
+          g_signal_emit_by_name(window.button("commandStop").gobj(), "clicked");
+        }
+        return true;
+      },
+      50);
+  Glib::signal_idle().connect_once(
+      [&] { g_signal_emit_by_name(window.button("cmdList").gobj(), "clicked"); });
+  EXPECT_TRUE(WaitUntil([&] { return stopped && !platform::ProgramGate().Busy(); }, 120s));
+  if (flooder.joinable()) flooder.join();
+  sampler.disconnect();
+  board.Control("/control/status?code=ok");
+  EXPECT_TRUE(held) << "the main window was still waiting on the list when the flood ended";
+  EXPECT_LT(peak, 2 * idle) << "idle " << idle / 1024 / 1024 << " MiB, peak "
+                            << peak / 1024 / 1024 << " MiB";
+
+  EXPECT_TRUE(WaitUntil([&] { return chat.SB().get_text().find("127.0.0.2") != std::string::npos; },
+                        10s))
+      << std::string(chat.SB().get_text());
+  EXPECT_TRUE(chat.Lines().empty());
+  partner.SendTo(ports.first, "（太郎）\u3000まだいる？");
+  EXPECT_TRUE(WaitUntil([&] { return chat.Lines().size() == 1; }, 10s));
+  g_signal_emit_by_name(chat.button("CClose").gobj(), "clicked");
+  window.close();
+  WaitUntil([&] { return program.Windows().empty(); }, 20s);
   std::filesystem::remove_all(dir);
 }
 

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -130,6 +132,29 @@ class RunningClient {
   std::optional<int> status_;
   std::string stderr_file_;
 };
+
+// Waits as WaitUntil does, for a condition no event of this process tells of (a file another
+// process writes): it is looked at every 50 ms.
+inline bool WaitPolling(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  const guint tick = g_timeout_add(50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  const bool holds = platform::gtk::WaitUntil(condition, timeout);
+  g_source_remove(tick);
+  return holds;
+}
+
+// Whether the client's trace file (NOBARU_TRACE) has a line with `event` followed by `detail`.
+inline bool Traced(const std::string& trace_file, const std::string& event,
+                   const std::string& detail) {
+  std::string trace;
+  try {
+    trace = ReadFileBytes(trace_file);
+  } catch (...) {
+    return false;
+  }
+  for (std::size_t p = 0; (p = trace.find(" " + event + " ", p)) != std::string::npos; ++p)
+    if (trace.substr(p, trace.find('\n', p) - p).find(detail) != std::string::npos) return true;
+  return false;
+}
 
 // A fresh temporary folder, ending in "/".
 inline std::string TempFolder(const char* pattern) {

@@ -7,6 +7,7 @@
 #include <webkit/webkit.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,6 +27,14 @@ namespace {
 
 using namespace std::chrono_literals;
 using platform::gtk::WaitUntil;
+
+// The widget of that name under `root`, or null.
+Gtk::Widget* Find(Gtk::Widget& root, std::string_view name) {
+  if (root.get_name().raw() == name) return &root;
+  for (Gtk::Widget* child = root.get_first_child(); child; child = child->get_next_sibling())
+    if (Gtk::Widget* found = Find(*child, name)) return found;
+  return nullptr;
+}
 
 class Keys : public MainWindowFixture {
  protected:
@@ -140,6 +149,44 @@ TEST_F(Keys, EachKeyRunsItsCommand) {
   ClickAt({200, 200}, 9);
   EXPECT_TRUE(WaitUntil([&] { return Shown(view_->wb1(), wb1_loads_, ListUri()); }, kLoad));
 
+  // Back and forward with the focus in the page, as a reader has it once they clicked in
+  // it: 戻る and 進む themselves run (both panes move, the boxes are blanked). A text field
+  // of the page keeps them.
+  const std::string field = FileUri(dir_ + "field.htm");
+  ShowPage(view_->wb1(), wb1_loads_, "field.htm",
+           "<html><body><p><a href=\"#x\">x</a></p><input id=\"f\" value=\"abc\"></body></html>");
+  ListAndWait();
+  Focus(view_->wb1().Widget());
+  view_->entry("textMSGNo").set_text("012345");
+  wb1_loads_.clear();
+  Press("alt+Left");
+  EXPECT_TRUE(WaitUntil([&] { return Shown(view_->wb1(), wb1_loads_, field); }, kLoad))
+      << "Alt+Left with the focus in the page";
+  EXPECT_EQ(Text("textMSGNo"), " ") << "戻る ran, not only the page's own history";
+  EXPECT_TRUE(Holds(view_->wb1().Widget())) << "the focus stays in the page";
+  wb1_loads_.clear();
+  Press("alt+Right");
+  EXPECT_TRUE(WaitUntil([&] { return Shown(view_->wb1(), wb1_loads_, ListUri()); }, kLoad))
+      << "Alt+Right with the focus in the page";
+  wb1_loads_.clear();
+  Press("alt+Left");
+  ASSERT_TRUE(WaitUntil([&] { return Shown(view_->wb1(), wb1_loads_, field); }, kLoad));
+
+  ASSERT_EQ(Evaluate(view_->wb1(), "document.getElementById('f').focus(); "
+                                   "document.activeElement.id"),
+            "f");
+  Press("alt+Left");
+  Settle();
+  EXPECT_TRUE(Shown(view_->wb1(), wb1_loads_, field)) << "the page's text field keeps Alt+Left";
+  // Out of the field, in the same page, the key is the window's again.
+  ASSERT_EQ(Evaluate(view_->wb1(), "document.activeElement.blur(); "
+                                   "document.querySelector('a').focus(); "
+                                   "document.activeElement.tagName"),
+            "A");
+  Press("alt+Left");
+  EXPECT_TRUE(WaitUntil([&] { return Shown(view_->wb1(), wb1_loads_, ListUri()); }, kLoad))
+      << "Alt+Left with the focus on a link of the page";
+
   // Each button says its keys.
   EXPECT_NE(view_->button("commandUpdate").get_tooltip_text().find("F5"), std::string::npos);
   EXPECT_NE(view_->button("cmdRoomTabeno").get_tooltip_text().find("Ctrl+5"), std::string::npos);
@@ -182,6 +229,20 @@ TEST_F(Keys, FindBarCountsMatchesStepsAndCloses) {
   main_window::FindBar& bar = view_->find_bar();
   ASSERT_TRUE(WaitUntil([&] { return bar.is_visible() && Holds(bar.entry()); }, 5s));
   EXPECT_EQ(bar.Target(), view_->wb1().View());
+  // It covers none of the rooms' lamps.
+  Settle(300ms);
+  graphene_rect_t bar_bounds;
+  ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(bar.gobj()), GTK_WIDGET(view_->gobj()),
+                                        &bar_bounds));
+  for (const Room& room : RoomTable)
+    for (std::string_view lamp : {room.IndicatorShape, room.MarkerShape}) {
+      Gtk::Widget* widget = Find(*view_, lamp);
+      ASSERT_NE(widget, nullptr) << lamp;
+      graphene_rect_t lamp_bounds;
+      ASSERT_TRUE(gtk_widget_compute_bounds(widget->gobj(), GTK_WIDGET(view_->gobj()), &lamp_bounds));
+      EXPECT_FALSE(graphene_rect_intersection(&bar_bounds, &lamp_bounds, nullptr)) << lamp;
+    }
+  SavePicture(*view_, "find-bar");
 
   ASSERT_EQ(RunToEnd({"xdotool", "type", "--delay", "20", "apple"}, env_).ExitCode(), 0);
   EXPECT_TRUE(WaitUntil([&] { return bar.Status() == "3 件"; }, 5s)) << bar.Status();
@@ -212,11 +273,13 @@ TEST_F(Keys, TabReachesEveryControlAndComesBackOutOfEachPane) {
   // Panes with a link each: Tab goes through the page, then on to the next control.
   ShowPage(view_->wb1(), wb1_loads_, "one.htm", "<p><a href=\"#a\">a</a></p>");
   ShowPage(view_->wb2(), wb2_loads_, "two.htm", "<p><a href=\"#b\">b</a></p>");
-  // Shift+Tab goes back the same way, into a pane too.
-  Focus(view_->button("commandCT"));
+  // Shift+Tab goes back the same way, into a pane too: the panes come last, round the end.
+  Focus(view_->button("commandBack"));
   Press("shift+Tab");
-  EXPECT_TRUE(WaitUntil([&] { return Holds(view_->wb1().Widget()); }, 5s));
+  EXPECT_TRUE(WaitUntil([&] { return Holds(view_->wb2().Widget()); }, 5s));
 
+  // A message too long for the status line: its bar's close button is on the way too.
+  view_->entry("textURL").set_text("投稿できませんでした。書いたコメントは残してあります（コメント欄を開き直すと戻ります）");
   Focus(view_->button("commandBack"));
   std::set<std::string> reached;
   std::vector<std::string> path;
@@ -272,11 +335,13 @@ TEST_F(Keys, TextSizeOfEachPaneIsKeptInWindowIniAcrossARestart) {
   ASSERT_TRUE(WaitUntil(
       [&] { return std::abs(webkit_web_view_get_zoom_level(view_->wb2().View()) - 1.2) < 0.01; },
       5s));
+  EXPECT_EQ(Text("textURL"), "下のペインの文字の大きさ 120%") << "the level is said";
   Focus(view_->wb1().Widget());
   Press("ctrl+minus");
   ASSERT_TRUE(WaitUntil(
       [&] { return std::abs(webkit_web_view_get_zoom_level(view_->wb1().View()) - 0.9) < 0.01; },
       5s));
+  EXPECT_EQ(Text("textURL"), "上のペインの文字の大きさ 90%");
 
   // Ctrl+Q ends the program as 終了 does: the closing sequence writes window.ini.
   Press("ctrl+q");
@@ -339,25 +404,149 @@ TEST_F(Keys, ContextMenuItemsAreOursInJapanese) {
   EXPECT_EQ(labels, (std::vector<std::string>{"ブラウザで開く", "リンクのURLをコピー",
                                               "ページ内を検索…", "非表示の設定",
                                               "ログ検索（読んだコメントを探す）"}));
+  // On the page itself: the window's 戻る, 進む and 更新 first, 戻る only where there is a page
+  // to go back to.
+  labels.clear();
+  for (const auto& item : view_->wb1_menu().Items({})) labels.push_back(item.label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"戻る", "進む", "更新", "ページ内を検索…",
+                                              "非表示の設定", "ログ検索（読んだコメントを探す）"}));
+  EXPECT_FALSE(view_->wb1_menu().Items({})[0].enabled) << "nothing to go back to yet";
+  ShowPage(view_->wb1(), wb1_loads_, "one.htm", "<p>one</p>");
+  ShowPage(view_->wb2(), wb2_loads_, "two.htm", "<p>two</p>");
+  auto items = view_->wb1_menu().Items({});
+  ASSERT_TRUE(items[0].enabled);
+  view_->entry("textMSGNo").set_text("012345");
+  wb1_loads_.clear();
+  items[0].run();  // 戻る, as its button: both panes, and the boxes blanked
+  EXPECT_TRUE(WaitUntil([&] { return Shown(view_->wb1(), wb1_loads_, HelpUri()); }, kLoad));
+  EXPECT_EQ(Text("textMSGNo"), " ");
   // "ページ内を検索…" opens the find bar over that pane.
   for (auto& item : view_->wb2_menu().Items({}))
-    if (item.run) item.run();
+    if (item.label == "ページ内を検索…") item.run();
   EXPECT_TRUE(WaitUntil([&] { return view_->find_bar().Target() == view_->wb2().View(); }, 5s));
 }
 
-// The client as a separate process on a screen of 1280×1024 at GDK_SCALE=2: 640×512
-// logical pixels, less than the window's design size.
-TEST(KeysFit, TheWindowFitsAScreenOfHalfItsSizeAtScaleTwo) {
-  const std::vector<std::string> env = Environment({});
-  const Finished screen = RunToEnd({"xdotool", "getdisplaygeometry"}, env);
-  ASSERT_EQ(screen.ExitCode(), 0);
-  int screen_w = 0, screen_h = 0;
-  std::istringstream(screen.out) >> screen_w >> screen_h;
-  ASSERT_GT(screen_w, 0);
+// Tab from the top row reaches every control, the right-hand column and the companion
+// links too, before it goes into a page, where a thread's links would keep it long.
+TEST_F(Keys, TabReachesEveryControlBeforeThePages) {
+  std::string links;
+  for (int i = 0; i < 300; ++i) links += "<a href=\"#c" + std::to_string(i) + "\">" + std::to_string(i) + "</a> ";
+  ShowPage(view_->wb1(), wb1_loads_, "many.htm", "<p>" + links + "</p>");
+  view_->entry("textURL").set_text("投稿できませんでした。書いたコメントは残してあります（コメント欄を開き直すと戻ります）");
+  Focus(view_->button("commandBack"));
+  std::set<std::string> reached{"commandBack"};
+  std::string walked;
+  for (std::size_t press = 0; press + 3 < std::size(main_window::kFocusOrder); ++press) {
+    Gtk::Widget* before = view_->get_focus();
+    Press("Tab");
+    WaitUntil([&] { return view_->get_focus() != before; }, 600ms);
+    for (std::string_view name : main_window::kFocusOrder) {
+      if (name == "WB1" || name == "WB2") continue;
+      const std::string n(name);
+      Gtk::Widget* w = Find(*view_, n);
+      if (w && Holds(*w)) {
+        reached.insert(n);
+        walked += n + " ";
+      }
+    }
+  }
+  for (const char* control : {"commandCT", "Command1", "Command2", "txtLastCommentNo"})
+    EXPECT_TRUE(reached.contains(control)) << control << " not reached: " << walked;
+  EXPECT_EQ(reached.size(), std::size(main_window::kFocusOrder) - 2) << walked;
+}
+
+// Ctrl+? lists every key in Japanese, the keys a thread page answers too.
+TEST_F(Keys, TheListOfKeysIsJapaneseAndHasThePagesKeys) {
+  Focus(view_->wb1().Widget());
+  Press("ctrl+question");
+  Gtk::Window* keys = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (Gtk::Window* w : Gtk::Window::list_toplevels())
+          if (w->get_name() == "shortcuts" && w->get_mapped()) keys = w;
+        return keys != nullptr;
+      },
+      5s));
+  EXPECT_EQ(keys->get_title(), "キー操作の一覧");
+  std::vector<std::string> texts;
+  const std::function<void(Gtk::Widget&)> collect = [&](Gtk::Widget& w) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&w)) texts.push_back(label->get_text());
+    for (Gtk::Widget* c = w.get_first_child(); c; c = c->get_next_sibling()) collect(*c);
+  };
+  collect(*keys);
+  for (const char* text : {"N", "次の新着コメントへ", "P", "前の新着コメントへ", "Alt+←", "Alt+→",
+                           "戻る", "キー操作の一覧"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+  for (const std::string& text : texts)
+    for (const char* english : {"Shortcuts", "Search", "General"})
+      EXPECT_EQ(text.find(english), std::string::npos) << text;
+  SavePicture(*keys, "shortcuts");
+}
+
+// A virtual X screen of its own size, for as long as the object lives.
+class Screen {
+ public:
+  Screen(int width, int height) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    std::vector<std::string> argv{"Xvfb", "-displayfd", "1", "-screen", "0", size, "-nolisten",
+                                  "tcp"};
+    auto args = CStrings(argv);
+    auto envp = CStrings(Environment({}));
+    int out = -1;
+    GError* error = nullptr;
+    GPid pid = 0;
+    if (!g_spawn_async_with_pipes(
+            nullptr, args.data(), envp.data(),
+            GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH_FROM_ENVP |
+                        G_SPAWN_STDERR_TO_DEV_NULL),
+            nullptr, nullptr, &pid, nullptr, &out, nullptr, &error)) {
+      ADD_FAILURE() << (error ? error->message : "Xvfb did not start");
+      g_clear_error(&error);
+      return;
+    }
+    pid_ = pid;
+    // The server writes its display number once it takes connections.
+    std::string number;
+    char c = 0;
+    while (read(out, &c, 1) == 1 && c != '\n') number += c;
+    close(out);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~Screen() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+struct ScreenCase {
+  int width, height, scale;
+  int window_width, window_height;  // what the window opens at, in the screen's pixels
+};
+
+class KeysFit : public ::testing::TestWithParam<ScreenCase> {};
+
+// The client as a separate process on a screen of that size, with no panel: it opens at
+// the design size (983×712) where that fits, else as wide and as high as the screen lets
+// it be (less room for a title bar); its picture is kept for a person to look at.
+TEST_P(KeysFit, TheWindowUsesTheScreensWidthAndHeightEach) {
+  const ScreenCase c = GetParam();
+  Screen screen(c.width, c.height);
+  ASSERT_FALSE(screen.display().empty());
+  const std::vector<std::string> env = Environment({{"DISPLAY", screen.display()}});
 
   nobaru::testing::BoardProcess board;
   auto vars = board.ClientEnvironment();
-  vars["GDK_SCALE"] = "2";
+  vars["DISPLAY"] = screen.display();
+  vars["GDK_SCALE"] = std::to_string(c.scale);
   const std::string dir = TempFolder("nobaru-fit-XXXXXX");
   RunningClient client({NOBARU_CLIENT_BINARY, "--dir", dir}, Environment(vars), dir + "stderr");
   std::string id;
@@ -369,7 +558,8 @@ TEST(KeysFit, TheWindowFitsAScreenOfHalfItsSizeAtScaleTwo) {
         std::istringstream(found.out) >> id;
         return !id.empty();
       },
-      30s));
+      30s))
+      << client.Stderr();
   Finished geometry;
   int w = 0, h = 0;
   ASSERT_TRUE(WaitUntil(
@@ -383,12 +573,30 @@ TEST(KeysFit, TheWindowFitsAScreenOfHalfItsSizeAtScaleTwo) {
         return w > 0 && h > 0;
       },
       10s));
-  EXPECT_LE(w, screen_w) << geometry.out;
-  EXPECT_LE(h, screen_h) << geometry.out;
-  // It keeps the design's proportions (983 by 712).
-  EXPECT_NEAR(static_cast<double>(w) / h, 14745.0 / 10680.0, 0.03) << geometry.out;
+  EXPECT_EQ(w, c.window_width) << geometry.out;
+  EXPECT_EQ(h, c.window_height) << geometry.out;
+  EXPECT_LE(w, c.width);
+  EXPECT_LE(h, c.height);
+  if (const char* folder = std::getenv("NOBARU_E2E_PICTURES"); folder && *folder) {
+    WaitUntil([] { return false; }, 3s);  // the help page drawn
+    RunToEnd({"import", "-window", "root",
+              std::string(folder) + "/screen-" + std::to_string(c.width) + "x" +
+                  std::to_string(c.height) + ".png"},
+             env);
+  }
   client.Stop();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, KeysFit,
+    ::testing::Values(ScreenCase{1024, 600, 1, 983, 560}, ScreenCase{1366, 768, 1, 983, 712},
+                      ScreenCase{1920, 1080, 1, 983, 712},
+                      // 640×512 logical pixels, narrower than the design: the layout scrolls
+                      ScreenCase{1280, 1024, 2, 1280, 944}),
+    [](const ::testing::TestParamInfo<ScreenCase>& info) {
+      return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
+             "_scale" + std::to_string(info.param.scale);
+    });
 
 }  // namespace
 }  // namespace nobaru::e2e

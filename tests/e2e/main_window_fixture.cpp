@@ -3,6 +3,7 @@
 #include <glib.h>
 #include <webkit/webkit.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/event_gate.h"
@@ -53,6 +54,27 @@ std::string Evaluate(platform::gtk::WebKitPane& pane, const std::string& script)
   return value;
 }
 
+void SavePicture(Gtk::Window& window, const std::string& name) {
+  const char* folder = std::getenv("NOBARU_E2E_PICTURES");
+  if (!folder || !*folder) return;
+  // A window just shown may not have its size yet, nor drawn its first frame.
+  WaitUntil([&] { return false; }, std::chrono::milliseconds(300));
+  WaitUntil([&] { return window.get_width() > 0; }, std::chrono::seconds(5));
+  const int width = window.get_width(), height = window.get_height();
+  auto paintable = Gtk::WidgetPaintable::create(window);
+  auto snapshot = Gtk::Snapshot::create();
+  paintable->snapshot(snapshot, width, height);
+  GskRenderNode* node = gtk_snapshot_to_node(snapshot->gobj());
+  GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window.gobj()));
+  if (!node || !renderer) return;
+  const graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width),
+                                                  static_cast<float>(height));
+  GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &area);
+  gdk_texture_save_to_png(texture, (std::string(folder) + "/" + name + ".png").c_str());
+  g_object_unref(texture);
+  gsk_render_node_unref(node);
+}
+
 void MainWindowFixture::SetUpTestSuite() { board_ = std::make_unique<BoardProcess>(); }
 
 void MainWindowFixture::TearDownTestSuite() { board_.reset(); }
@@ -64,6 +86,7 @@ void MainWindowFixture::SetUp() {
   g_free(dir);
   board_->Control("/control/status?code=ok");
   board_->Control("/control/markup?style=board");
+  board_->Control("/control/list-extra?html=");
   endpoints_ = BoardEndpoints(*board_);
   BeforeWindow();
   OpenWindow();

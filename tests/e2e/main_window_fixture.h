@@ -29,6 +29,10 @@ std::string FileUri(const std::string& path);
 // Runs a script in a pane and returns its value as text ("error: …" when it threw).
 std::string Evaluate(platform::gtk::WebKitPane& pane, const std::string& script);
 
+// With NOBARU_E2E_PICTURES set to a folder, saves what `window` shows as NAME.png there,
+// for a person to look at; does nothing otherwise.
+void SavePicture(Gtk::Window& window, const std::string& name);
+
 class MainWindowFixture : public ::testing::Test {
  protected:
   // `folder_prefix` names the temporary program folder ("nobaru-main-").

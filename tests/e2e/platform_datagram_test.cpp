@@ -3,6 +3,7 @@
 #include <glibmm/main.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,77 @@ TEST(DatagramTest, TroublesCarryTheirKindAndTheRemoteItsNumericAddress) {
   second.SetRemote("localhost", 1002);
   EXPECT_EQ(second.RemoteHost(), "localhost");
   EXPECT_EQ(second.RemoteAddress(), "127.0.0.1");
+}
+
+// A raw socket bound to a loopback address, to send from it.
+class Sender {
+ public:
+  explicit Sender(const char* host) {
+    socket_ =
+        g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_DATAGRAM, G_SOCKET_PROTOCOL_UDP, nullptr);
+    GInetAddress* address = g_inet_address_new_from_string(host);
+    GSocketAddress* local = g_inet_socket_address_new(address, 0);
+    bound_ = g_socket_bind(socket_, local, FALSE, nullptr);
+    g_object_unref(local);
+    g_object_unref(address);
+  }
+  ~Sender() { g_object_unref(socket_); }
+  bool Bound() const { return bound_; }
+  void SendTo(int port, const std::string& bytes) {
+    GInetAddress* loopback = g_inet_address_new_from_string("127.0.0.1");
+    GSocketAddress* to = g_inet_socket_address_new(loopback, static_cast<guint16>(port));
+    g_socket_send_to(socket_, to, bytes.data(), bytes.size(), nullptr, nullptr);
+    g_object_unref(to);
+    g_object_unref(loopback);
+  }
+
+ private:
+  GSocket* socket_;
+  bool bound_ = false;
+};
+
+// While a handler runs (a nested wait), datagrams wait at the gate: a stranger's are
+// dropped as they are read, and the partner's wait only up to a bound; both are told once.
+TEST(DatagramTest, WhatWaitsForABusyProgramIsBoundedAndStrangersAreDroppedAtOnce) {
+  EventGate gate;
+  GioDatagramSocket socket(gate);
+  socket.Bind(0);
+  socket.AcceptOnlyFrom("127.0.0.1");
+  std::size_t arrived = 0, arrived_bytes = 0, lost = 0;
+  std::vector<std::string> strangers;
+  socket.DataArrival.connect([&](const std::string& bytes, const std::string&, int) {
+    ++arrived;
+    arrived_bytes += bytes.size();
+  });
+  socket.StrangerDropped.connect([&](const std::string& host) { strangers.push_back(host); });
+  socket.DatagramsLost.connect([&](std::size_t count) { lost += count; });
+  Sender partner("127.0.0.1"), stranger("127.0.0.2");
+  ASSERT_TRUE(partner.Bound());
+  ASSERT_TRUE(stranger.Bound());
+
+  const std::string big(8192, 'p');
+  std::size_t waiting_most = 0;
+  gate.Post([&] {
+    for (int round = 0; round < 40; ++round) {
+      for (int i = 0; i < 50; ++i) stranger.SendTo(socket.LocalPort(), "s");
+      for (int i = 0; i < 10; ++i) partner.SendTo(socket.LocalPort(), big);
+      WaitUntil([] { return false; }, 10ms);  // the socket reads meanwhile
+      waiting_most = std::max(waiting_most, gate.Pending());
+    }
+  });
+  // At most the bound of datagrams and one report of each kind waited.
+  EXPECT_LE(waiting_most, GioDatagramSocket::kMaxWaitingBytes / big.size() + 2);
+  EXPECT_GT(arrived, 0u);
+  EXPECT_LE(arrived_bytes, GioDatagramSocket::kMaxWaitingBytes);
+  EXPECT_GT(lost, 0u);
+  EXPECT_EQ(strangers, std::vector<std::string>{"127.0.0.2"});
+
+  // Not busy: every datagram of the partner arrives again, a stranger's never.
+  arrived = 0;
+  for (int i = 0; i < 20; ++i) partner.SendTo(socket.LocalPort(), "p");
+  stranger.SendTo(socket.LocalPort(), "s");
+  EXPECT_TRUE(WaitUntil([&] { return arrived == 20; }, 5s)) << arrived;
+  EXPECT_TRUE(WaitUntil([&] { return strangers.size() == 2; }, 5s));
 }
 
 // Closing the window ends a name lookup that waits on a silent name server.

@@ -19,6 +19,7 @@
 #include "platform/event_gate.h"
 #include "platform/gtk/nested_wait.h"
 #include "platform/gtk/webkit_pane.h"
+#include "reader/page_protocol.h"
 #include "tests/support/board_process.h"
 
 namespace nobaru::platform::gtk {
@@ -194,9 +195,9 @@ TEST_F(PaneTest, PageScriptsAnswerThroughTheGateAndThePageCannotReachThem) {
   });
   pane_->PageScriptFailed.connect(
       [&](const std::string& function, const std::string&) { failures.push_back(function); });
-  pane_->CallPageFunction(url, "links", "null");
+  pane_->CallPageFunction(url, "Page.CollectLinks", "{}");
   ASSERT_TRUE(WaitUntil([&] { return !messages.empty(); }, kLoad));
-  EXPECT_EQ(messages[0], "{\"kind\":\"links\",\"url\":\"" + url +
+  EXPECT_EQ(messages[0], "{\"type\":\"Page.Links\",\"url\":\"" + url +
                              "\",\"links\":[\"http://example.test/x\"]}");
   pane_->CallPageFunction(url, "noSuchFunction", "null");
   ASSERT_TRUE(WaitUntil([&] { return !failures.empty(); }, kLoad));
@@ -470,15 +471,12 @@ TEST_F(PaneTest, AnUnansweredLoadShowsItWaitsAndEndsWithTheErrorPageAtTheDeadlin
 // own, a post's outcome is reported, and a form shown with an empty box gets back the text
 // kept for its room and thread.
 TEST_F(PaneTest, ACommentFormReportsWhatIsTypedAndHowItsPostEnded) {
-  struct Typed {
-    std::string room, thread, text;
-    bool sending;
-  };
-  std::vector<Typed> typed;
+  std::vector<reader::protocol::FormTyped> typed;
   std::vector<bool> posts;
-  pane_->FormTyped.connect([&](const std::string& room, const std::string& thread,
-                               const std::string& text, bool sending) {
-    typed.push_back({room, thread, text, sending});
+  pane_->PageMessage.connect([&](const std::string& message) {
+    const auto m = reader::protocol::Parse(message);
+    if (const auto* t = m ? std::get_if<reader::protocol::FormTyped>(&*m) : nullptr)
+      typed.push_back(*t);
   });
   pane_->PostEnded.connect([&](bool accepted) { posts.push_back(accepted); });
   const auto form_to = [&](const std::string& action) {
@@ -490,9 +488,15 @@ TEST_F(PaneTest, ACommentFormReportsWhatIsTypedAndHowItsPostEnded) {
   };
   const std::string form = form_to("http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) +
                                    "/program/comment.php3");
-  pane_->KeepDrafts(R"([["kunedo","000001","別のスレッド"],["kunedo","012345","前に書いた\n文"]])");
+  // The program hands the kept texts to a local page once it has arrived.
+  const auto fill = [&] {
+    reader::protocol::Send(*pane_, pane_->LocationURL(),
+                           reader::protocol::FormFill{{{"kunedo", "000001", "別のスレッド"},
+                                                       {"kunedo", "012345", "前に書いた\n文"}}});
+  };
   pane_->Navigate(form);
   ASSERT_TRUE(WaitForNavigations(1));
+  fill();
   const auto box = [&] {
     return Evaluate(*pane_, "document.querySelector('textarea').value");
   };
@@ -506,6 +510,7 @@ TEST_F(PaneTest, ACommentFormReportsWhatIsTypedAndHowItsPostEnded) {
   EXPECT_EQ(typed.back().text, "書いた文");
   EXPECT_EQ(typed.back().room, "kunedo");
   EXPECT_EQ(typed.back().thread, "012345");
+  EXPECT_EQ(typed.back().page, pane_->LocationURL());
   EXPECT_FALSE(typed.back().sending);
   Evaluate(*pane_, "document.querySelector('input[type=submit]').click(); ''");
   ASSERT_TRUE(WaitUntil([&] { return !posts.empty(); }, kLoad));
@@ -516,7 +521,10 @@ TEST_F(PaneTest, ACommentFormReportsWhatIsTypedAndHowItsPostEnded) {
   // The board answers with an error: not accepted either.
   board_->Control("/control/status?code=500");
   form_to(board_->BoardUrl() + "program/comment.php3");
+  const std::size_t before = navigations_.size();
   pane_->Navigate(form);
+  ASSERT_TRUE(WaitForNavigations(before + 1));
+  fill();
   ASSERT_TRUE(WaitUntil([&] { return box() == "前に書いた\n文"; }, kLoad)) << box();
   Evaluate(*pane_, "document.querySelector('input[type=submit]').click(); ''");
   ASSERT_TRUE(WaitUntil([&] { return posts.size() == 2; }, kLoad));

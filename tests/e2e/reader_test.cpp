@@ -4,21 +4,30 @@
 #include <gtest/gtest.h>
 #include <webkit/webkit.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 
+#include "client_process.h"
 #include "core/cp932.h"
 #include "core/text_file.h"
 #include "main_window/form_main_view.h"
 #include "main_window_fixture.h"
 #include "platform/event_gate.h"
 #include "platform/gtk/nested_wait.h"
+#include "reader/anchors.h"
+
+// From gdk/x11/gdkx.h, whose Xlib macros break the test headers.
+extern "C" unsigned long gdk_x11_surface_get_xid(GdkSurface* surface);
 
 namespace nobaru::e2e {
 namespace {
 
+using namespace std::chrono_literals;
 using platform::gtk::WaitUntil;
 
 std::string FormValue(const std::string& utf8) {
@@ -54,6 +63,52 @@ std::string Message(int n) {
   }
 }
 
+// Posts comment `text` by `name` to thread `number`.
+void Post(const nobaru::testing::BoardProcess& board, const std::string& number,
+          const std::string& name, const std::string& text) {
+  board.Send("POST", board.BoardUrl() + "program/comment.php3",
+             "room_name=kunedo&num=" + number + "&name=" + FormValue(name) + "&msg=" + FormValue(text));
+}
+
+// How long the pane takes to answer a call of nothing, in ms; a minute when it does not
+// answer within `limit`.
+double AnswerMs(platform::gtk::WebKitPane& pane, std::chrono::milliseconds limit = 2s) {
+  auto* done = new bool(false);  // outlives a wait given up: the answer may still come
+  const auto sent = std::chrono::steady_clock::now();
+  webkit_web_view_evaluate_javascript(
+      WEBKIT_WEB_VIEW(pane.Widget().gobj()), "0", -1, nullptr, nullptr, nullptr,
+      [](GObject* object, GAsyncResult* res, gpointer data) {
+        if (JSCValue* v = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), res, nullptr))
+          g_object_unref(v);
+        *static_cast<bool*>(data) = true;
+      },
+      done);
+  if (!WaitUntil([&] { return *done; }, limit)) return 60000;
+  delete done;
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count();
+}
+
+// The comment numbers of the labels in the page, in document order (hidden ones too).
+std::vector<int> LabelNumbers(platform::gtk::WebKitPane& pane) {
+  const std::string text = Evaluate(pane, "document.body.textContent");
+  std::vector<int> numbers;
+  static const std::regex kLabel("投稿番号[ \u3000]?((?:[0-9]|\xEF\xBC[\x90-\x99])+)");
+  for (std::sregex_iterator it(text.begin(), text.end(), kLabel), end; it != end; ++it) {
+    std::string digits = (*it)[1];
+    int n = 0;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+      if (digits[i] >= '0' && digits[i] <= '9') {
+        n = n * 10 + (digits[i] - '0');
+      } else {
+        n = n * 10 + (static_cast<unsigned char>(digits[i + 2]) - 0x90);
+        i += 2;
+      }
+    }
+    numbers.push_back(n);
+  }
+  return numbers;
+}
+
 // A thread of `count` comments in kunedo; its six-digit number.
 std::string MakeThread(const nobaru::testing::BoardProcess& board, int count) {
   const std::string answer = Cp932ToUtf8(board.Send(
@@ -71,13 +126,15 @@ std::string MakeThread(const nobaru::testing::BoardProcess& board, int count) {
   return number;
 }
 
-class Reader : public MainWindowFixture, public ::testing::WithParamInterface<std::string> {
+class ReaderFixture : public MainWindowFixture {
  protected:
-  Reader() : MainWindowFixture("nobaru-reader-") {}
+  ReaderFixture() : MainWindowFixture("nobaru-reader-") {}
+  virtual std::string Markup() const { return "board"; }
+  virtual int Comments() const { return 30; }
 
   void BeforeWindow() override {
-    thread_ = MakeThread(*board_, 30);
-    board_->Control("/control/markup?style=" + GetParam());
+    thread_ = MakeThread(*board_, Comments());
+    board_->Control("/control/markup?style=" + Markup());
     // Read up to 12 before.
     std::string log = thread_ + ",12\r\n";
     for (int i = 1; i < 100; ++i) log += "100000,0\r\n";
@@ -98,6 +155,11 @@ class Reader : public MainWindowFixture, public ::testing::WithParamInterface<st
   }
 
   std::string thread_;
+};
+
+class Reader : public ReaderFixture, public ::testing::WithParamInterface<std::string> {
+ protected:
+  std::string Markup() const override { return GetParam(); }
 };
 
 TEST_P(Reader, OpensAtTheFirstUnreadShowsPopupsAndHidesAComment) {
@@ -231,8 +293,238 @@ TEST_P(Reader, ThePageIsTheBoardsAndComingBackKeepsItsPlace) {
   EXPECT_EQ(Js("window.scrollY"), before);
 }
 
+// A newer copy of the thread: the comments the page lacks join it in order, once each,
+// marked new and with their anchors, hidden words and replies, and the reader's place
+// does not move by one pixel.
+TEST_P(Reader, ANewerCopyJoinsThePageAndTheReadersPlaceStays) {
+  const std::string url = endpoints_.BoardBaseUrl + "kunedo/" + thread_ + "_30.html";
+  view_->wb1().Navigate(url);
+  ASSERT_TRUE(WaitUntil([&] { return MarkTop(13) > -1e8; }, kLoad));
+  // The reader reads on at comment 10.
+  Js("(() => { const t = document.querySelector('[data-nobaru-mark=\"new\"][data-nobaru-no=\"13\"]');"
+     " window.scrollBy(0, t.getBoundingClientRect().top - 120); return 0; })()");
+  const std::string place = "document.querySelector('[data-nobaru-mark=\"new\"][data-nobaru-no=\"13\"]')"
+                            ".getBoundingClientRect().top + ' ' + window.scrollY";
+  WaitUntil([] { return false; }, 300ms);
+  const std::string before = Js(place);
+
+  for (int n = 31; n <= 40; ++n)
+    Post(*board_, thread_, "後から", n == 33 ? ">>5 のとおり" : n == 35 ? "ひみつ語 です" : "続きその" + std::to_string(n));
+  const std::string newer = Cp932ToUtf8(board_->Send("GET", url));
+  ASSERT_NE(newer.find("続きその40"), std::string::npos);
+  view_->form().ReaderStage(newer);
+  ASSERT_TRUE(WaitUntil([&] { return Js("document.querySelectorAll('[data-nobaru-mark=\"new\"]').length") == "28"; },
+                        kLoad))
+      << Js("document.querySelectorAll('[data-nobaru-mark=\"new\"]').length");
+  std::vector<int> all;
+  for (int n = 1; n <= 40; ++n) all.push_back(n);
+  EXPECT_EQ(LabelNumbers(view_->wb1()), all);
+  EXPECT_EQ(Js(place), before) << "the reader's place moved";
+  EXPECT_EQ(Js("document.querySelector('[data-nobaru-replies=\"6,33\"]').textContent"), "返信 2");
+  EXPECT_EQ(Js("document.body.innerText.includes('ひみつ語 です')"), "false");
+  EXPECT_NE(Js("document.querySelector('[data-nobaru-caption=\"35\"]').innerText").find("非表示（"),
+            std::string::npos);
+  EXPECT_NE(Js("document.querySelector('[data-nobaru-anchor=\"5\"]') ? 'yes' : 'no'"), "no");
+  EXPECT_EQ(view_->form().ReaderModel()->Count(), 40u);
+  EXPECT_EQ(Text("textURL").rfind("新着 28 件", 0), 0u) << Text("textURL");
+  // A copy that brings nothing new changes nothing.
+  view_->form().ReaderStage(newer);
+  WaitUntil([] { return false; }, 500ms);
+  EXPECT_EQ(LabelNumbers(view_->wb1()), all);
+}
+
+// The first frame the reader sees of a thread stands at its first unread comment: the page
+// is never shown at its top first.
+TEST_P(Reader, TheFirstFrameSeenStandsAtTheFirstUnreadComment) {
+  WebKitUserContentManager* content =
+      webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(view_->wb1().Widget().gobj()));
+  // Each frame the page is drawn in: whether it is held back, and where it stands.
+  WebKitUserScript* frames = webkit_user_script_new(
+      "window.nobaruFrames = []; const tick = () => { window.nobaruFrames.push("
+      "[document.documentElement.hasAttribute('data-nobaru-hold') ? 1 : 0, Math.round(scrollY)]);"
+      " if (window.nobaruFrames.length < 2000) requestAnimationFrame(tick); };"
+      " requestAnimationFrame(tick);",
+      WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+      nullptr);
+  webkit_user_content_manager_add_script(content, frames);
+  webkit_user_script_unref(frames);
+  const std::string url = endpoints_.BoardBaseUrl + "kunedo/" + thread_ + "_30.html";
+  view_->wb1().Navigate(url);
+  ASSERT_TRUE(WaitUntil([&] { return MarkTop(13) > -1e8; }, kLoad));
+  WaitUntil([] { return false; }, 500ms);
+  const std::string at = Js("String(Math.round(scrollY))");
+  ASSERT_NE(at, "0");
+  const std::string seen = Js("JSON.stringify(window.nobaruFrames.filter(f => !f[0]).map(f => f[1]))");
+  ASSERT_NE(seen, "[]");
+  // Every frame shown stands where the page stands now.
+  std::string all_there = "[";
+  for (std::size_t n = std::count(seen.begin(), seen.end(), ',') + 1; n > 0; --n)
+    all_there += at + (n > 1 ? "," : "");
+  EXPECT_EQ(seen, all_there + "]");
+}
+
 INSTANTIATE_TEST_SUITE_P(Markups, Reader, ::testing::Values("board", "table", "plain"),
                          [](const auto& info) { return info.param; });
+
+// A popup shows the comment's text and the page's safe markup, nothing a page's own script
+// would refuse to let through: no script address however spelled, no base address, no
+// style, no data address, no handler.
+class ReaderPopup : public ReaderFixture {};
+
+TEST_F(ReaderPopup, APopupShowsTextAndTheSafeMarkupOnly) {
+  const std::string url = endpoints_.BoardBaseUrl + "kunedo/" + thread_ + "_30.html";
+  view_->wb1().Navigate(url);
+  ASSERT_TRUE(WaitUntil([&] { return Js("document.querySelector('[data-nobaru-anchor=\"3\"]') !== null") == "true"; },
+                        kLoad));
+  // A hostile board's comment 3, as the page holds it.
+  Js(R"js((() => { const l = Array.from(document.querySelectorAll('blockquote, td, div'))
+     .reverse().find(b => b.textContent.includes('三番です')); l.insertAdjacentHTML('beforeend',
+     '<a href="java\tscript:window.nobaruPwned=1">tab</a><base href="http://evil.test/">' +
+     '<span style="position:fixed;top:0;background:url(http://evil.test/x)">fixed</span>' +
+     '<a href="data:text/html,hi">data</a><img src="x.png" onerror="window.nobaruPwned=2">' +
+     '<a href="http://ok.test/" onclick="window.nobaruPwned=3">ok</a><b id="dup">太字2</b>'); return 0; })())js");
+  Js("document.querySelector('[data-nobaru-anchor=\"3\"]').dispatchEvent(new MouseEvent('mouseover', {bubbles: true}))");
+  ASSERT_EQ(Js("document.querySelectorAll('[data-nobaru-popup]').length"), "1");
+  const std::string popup = "document.querySelector('[data-nobaru-popup]')";
+  EXPECT_NE(Js(popup + ".innerText").find("tab"), std::string::npos);
+  EXPECT_NE(Js(popup + ".innerText").find("fixed"), std::string::npos);
+  EXPECT_EQ(Js(popup + ".querySelectorAll('[style], base, [onerror], [onclick], [id], script').length"), "0");
+  // Links go to web addresses only (the page's own base address is the page's business).
+  EXPECT_EQ(Js("Array.from(" + popup + ".querySelectorAll('a[href]'), a => a.getAttribute('href'))"
+               ".filter(h => !/^https?:\\/\\//.test(h)).join(' ')"),
+            "");
+  EXPECT_NE(Js(popup + ".innerHTML").find("http://ok.test/"), std::string::npos);
+  EXPECT_EQ(Js(popup + ".querySelector('b') ? 'b' : 'none'"), "b");
+}
+
+// With the real pointer: a popup closes when the pointer leaves the pane, also straight
+// into the comment box below; a hidden comment's caption has no tooltip of the view's own
+// (which stayed after a click, broken over lines), and its hint stands on one line.
+class ReaderPointer : public ReaderFixture {
+ protected:
+  void SetUp() override {
+    ReaderFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(RunToEnd({"xdotool", "version"}, env_).ExitCode(), 0) << "xdotool is needed";
+  }
+  std::string Xid() const {
+    return std::to_string(gdk_x11_surface_get_xid(view_->get_surface()->gobj()));
+  }
+  // Moves the real pointer onto the middle of what `selector` finds in `pane`.
+  void PointAt(platform::gtk::WebKitPane& pane, const std::string& selector) {
+    const std::string at = Evaluate(
+        pane, "(() => { const r = document.querySelector('" + selector +
+                  "').getBoundingClientRect(); return Math.round(r.x + r.width / 2) + ' ' + "
+                  "Math.round(r.y + r.height / 2); })()");
+    std::istringstream in(at);
+    double x = 0, y = 0;
+    in >> x >> y;
+    double wx = 0, wy = 0;
+    pane.Widget().translate_coordinates(*view_, x, y, wx, wy);
+    ASSERT_EQ(RunToEnd({"xdotool", "mousemove", "--window", Xid(), std::to_string(static_cast<int>(wx)),
+                        std::to_string(static_cast<int>(wy))},
+                       env_)
+                  .ExitCode(),
+              0);
+  }
+  std::vector<std::string> env_ = Environment({});
+};
+
+TEST_F(ReaderPointer, APopupClosesWhenThePointerLeavesThePaneAndACaptionHasNoStayingTooltip) {
+  const std::string url = endpoints_.BoardBaseUrl + "kunedo/" + thread_ + "_30.html";
+  view_->wb1().Navigate(url);
+  ASSERT_TRUE(WaitUntil([&] { return Shown(view_->wb2(), wb2_loads_, FileUri(dir_ + "comment.htm")); }, kLoad));
+  ASSERT_TRUE(WaitUntil([&] { return Js("document.querySelector('[data-nobaru-anchor=\"3\"]') !== null") == "true"; },
+                        kLoad));
+  Js("document.querySelector('[data-nobaru-anchor=\"3\"]').scrollIntoView({block: 'center'})");
+  PointAt(view_->wb1(), "[data-nobaru-anchor=\\\"3\\\"]");
+  ASSERT_TRUE(WaitUntil([&] { return Js("document.querySelectorAll('[data-nobaru-popup]').length") == "1"; }, 5s));
+  PointAt(view_->wb2(), "textarea");
+  EXPECT_TRUE(WaitUntil([&] { return Js("document.querySelectorAll('[data-nobaru-popup]').length") == "0"; }, 1s))
+      << "the popup stays after the pointer left for the comment box";
+
+  // The caption of hidden comment 8.
+  const std::string caption = "[data-nobaru-caption=\\\"8\\\"]";
+  Js("document.querySelector('" + caption + "').scrollIntoView({block: 'center'})");
+  PointAt(view_->wb1(), caption);
+  WaitUntil([] { return false; }, 700ms);
+  const char* tip = gtk_widget_get_tooltip_text(view_->wb1().Widget().gobj());
+  EXPECT_EQ(tip ? std::string(tip) : "", "");
+  // Nothing under the pointer gives the view a tooltip to keep.
+  EXPECT_EQ(Js("document.querySelector('" + caption + "').querySelector('[title]') === null &&"
+               " document.querySelector('" + caption + "').closest('[title]') === null"),
+            "true");
+  EXPECT_EQ(Js("(() => { const h = document.querySelector('" + caption + " [data-nobaru-hint]');"
+               " return h.getClientRects().length + ' ' + (h.getBoundingClientRect().height <"
+               " 2 * parseFloat(getComputedStyle(h).fontSize)); })()"),
+            "1 true");
+  Js("document.querySelector('" + caption + "').click()");
+  EXPECT_EQ(Js("document.querySelector('" + caption + "') === null"), "true");
+  EXPECT_EQ(Js("document.querySelectorAll('[title]').length"), "0");
+}
+
+// One ordinary post of 5,000 ">>1" (40 KB, which the board takes): the pane answers at
+// once all the while, the comment gets a bounded number of anchors, and リスト and 戻る work.
+class ReaderBounds : public ReaderFixture {
+ protected:
+  int Comments() const override { return 3; }
+};
+
+TEST_F(ReaderBounds, APostOf5000QuotesLeavesThePaneAnswering) {
+  std::string flood;
+  for (int i = 0; i < 5000; ++i) flood += ">>1 ";
+  Post(*board_, thread_, "連投", flood);
+  const std::string url = endpoints_.BoardBaseUrl + "kunedo/" + thread_ + "_4.html";
+  const std::string before = view_->wb1().LocationURL();
+  double slowest = 0;
+  const auto answered = [&] {
+    slowest = std::max(slowest, AnswerMs(view_->wb1()));
+    return Js("document.querySelectorAll('[data-nobaru-anchor]').length") ==
+           std::to_string(reader::kAnchorsPerComment);
+  };
+  // 戻る as soon as the thread is there, while the reader works on it.
+  view_->wb1().Navigate(url);
+  ASSERT_TRUE(WaitUntil([&] { return Shown(view_->wb1(), wb1_loads_, url); }, kLoad));
+  wb1_loads_.clear();
+  Click("commandBack");
+  EXPECT_TRUE(WaitUntil([&] { return Shown(view_->wb1(), wb1_loads_, before); }, kLoad))
+      << "shown: " << view_->wb1().LocationURL();
+  EXPECT_LT(AnswerMs(view_->wb1()), 1000);
+
+  view_->wb1().Navigate(url);
+  EXPECT_TRUE(WaitUntil(answered, 60s));
+  for (int i = 0; i < 10; ++i) slowest = std::max(slowest, AnswerMs(view_->wb1()));
+  EXPECT_LT(slowest, 1000) << "the pane did not answer for " << slowest << " ms";
+  EXPECT_EQ(Js("document.querySelector('[data-nobaru-replies]').textContent"), "返信 1");
+  wb1_loads_.clear();
+  Click("cmdList");
+  EXPECT_TRUE(WaitUntil([&] { return Shown(view_->wb1(), wb1_loads_, FileUri(dir_ + "wb1.htm")); }, kLoad));
+}
+
+// A page whose own script never ends: the status line says so, and 読込中止 and リスト
+// still work, each first ending the page's process.
+TEST_F(ReaderBounds, APaneWhosePageStopsAnsweringIsEndedByTheNextCommand) {
+  const std::string busy = dir_ + "busy.htm";
+  std::ofstream(busy) << "<html><body><p>busy</p><script>setTimeout(() => { for (;;) {} }, 300)</script></body></html>";
+  for (const std::string command : {"commandStop", "cmdList"}) {
+    SCOPED_TRACE(command);
+    wb1_loads_.clear();
+    view_->wb1().Navigate(busy);
+    ASSERT_TRUE(WaitUntil([&] { return Shown(view_->wb1(), wb1_loads_, FileUri(busy)); }, kLoad));
+    ASSERT_TRUE(WaitUntil([&] { return Text("textURL").find("応答しません") != std::string::npos; }, 10s))
+        << Text("textURL");
+    wb1_loads_.clear();
+    Click(command);
+    if (command == "commandStop") {
+      ASSERT_TRUE(WaitUntil([&] { return Shown(view_->wb1(), wb1_loads_, FileUri(busy)); }, kLoad));
+      EXPECT_NE(Js("document.body.innerText").find("応答しなくなったため"), std::string::npos);
+    } else {
+      EXPECT_TRUE(WaitUntil([&] { return Shown(view_->wb1(), wb1_loads_, FileUri(dir_ + "wb1.htm")); }, kLoad));
+    }
+    EXPECT_LT(AnswerMs(view_->wb1()), 1000);
+    EXPECT_EQ(Text("textURL").find("応答しません"), std::string::npos) << Text("textURL");
+  }
+}
 
 class ReaderPost : public MainWindowFixture {
  protected:

@@ -11,12 +11,16 @@
 #include <vector>
 
 #include "app/application.h"
+#include "client_process.h"
 #include "core/cp932.h"
 #include "core/text_file.h"
 #include "platform/event_gate.h"
 #include "platform/gtk/nested_wait.h"
 #include "settings_dialog/form_settei_view.h"
 #include "tests/support/board_process.h"
+
+// From gdk/x11/gdkx.h, whose Xlib macros break the test headers.
+extern "C" unsigned long gdk_x11_surface_get_xid(GdkSurface* surface);
 
 namespace nobaru::e2e {
 namespace {
@@ -135,6 +139,51 @@ TEST_F(SettingsDialog, LaysOutEveryControlInItsRectangleWithNamesAndTheTabOrder)
       view_->child_focus(Gtk::DirectionType::TAB_FORWARD);  // wrapped round
     EXPECT_EQ(FocusName(*view_), expected);
   }
+}
+
+// Real clicks and keys: a field that holds its fallback text is selected as it takes the
+// focus, so what the user types replaces it; a value of the user's is not.
+TEST_F(SettingsDialog, TypingIntoAFallbackTextReplacesIt) {
+  Open();  // no nobaru.ini yet: the fields hold the fallback texts
+  ASSERT_EQ(view_->entry("txtName").get_text(), "変更してください");
+  const std::vector<std::string> env = Environment({});
+  const std::string xid = std::to_string(gdk_x11_surface_get_xid(view_->get_surface()->gobj()));
+  ASSERT_EQ(RunToEnd({"xdotool", "windowfocus", "--sync", xid}, env).ExitCode(), 0);
+  auto click = [&](Gtk::Entry& entry) {
+    double x = 0, y = 0;
+    entry.translate_coordinates(*view_, entry.get_width() / 2.0, entry.get_height() / 2.0, x, y);
+    ASSERT_EQ(RunToEnd({"xdotool", "mousemove", "--window", xid, std::to_string(int(x)),
+                        std::to_string(int(y)), "click", "1"},
+                       env)
+                  .ExitCode(),
+              0);
+  };
+  auto type = [&](const std::string& text) {
+    ASSERT_EQ(RunToEnd({"xdotool", "type", "--delay", "30", text}, env).ExitCode(), 0);
+  };
+  auto holds = [&](const char* name) {
+    return WaitUntil([&] { return FocusName(*view_) == name; }, 5s);
+  };
+
+  click(view_->entry("txtName"));
+  ASSERT_TRUE(holds("txtName"));
+  type("taro");
+  EXPECT_TRUE(WaitUntil([&] { return view_->entry("txtName").get_text() == "taro"; }, 5s))
+      << view_->entry("txtName").get_text();
+  // Tab into the next field: its fallback goes the same way.
+  ASSERT_EQ(RunToEnd({"xdotool", "key", "Tab"}, env).ExitCode(), 0);
+  ASSERT_TRUE(holds("txtPWD"));
+  type("pw");
+  EXPECT_TRUE(WaitUntil([&] { return view_->entry("txtPWD").get_text() == "pw"; }, 5s))
+      << view_->entry("txtPWD").get_text();
+  // A text of the user's own is no placeholder: a click puts the cursor in it.
+  view_->entry("txtMail").set_text("a@example.jp");
+  click(view_->entry("txtMail"));
+  ASSERT_TRUE(holds("txtMail"));
+  type("x");
+  EXPECT_TRUE(WaitUntil([&] { return view_->entry("txtMail").get_text().size() == 13; }, 5s))
+      << view_->entry("txtMail").get_text();
+  EXPECT_NE(view_->entry("txtMail").get_text().find("example"), std::string::npos);
 }
 
 TEST_F(SettingsDialog, TheCloseBoxClosesWithoutSaving) {

@@ -14,12 +14,16 @@
 #include <vector>
 
 #include "board/comment_form.h"
+#include "client_process.h"
 #include "core/cp932.h"
 #include "core/text_file.h"
 #include "main_window/form_main_view.h"
 #include "main_window_fixture.h"
 #include "platform/event_gate.h"
 #include "platform/gtk/nested_wait.h"
+
+// From gdk/x11/gdkx.h, whose Xlib macros break the test headers.
+extern "C" unsigned long gdk_x11_surface_get_xid(GdkSurface* surface);
 
 namespace nobaru::e2e {
 namespace {
@@ -296,6 +300,59 @@ TEST_F(ThreadReading, WhatWasTypedSurvivesAFailedPostUntilAPostOfItIsAccepted) {
   const std::string again = OpenFirstThread();
   EXPECT_EQ(box(), "");
   EXPECT_NE(Evaluate(view_->wb1(), "document.body.innerText").find("消えない文"), std::string::npos);
+}
+
+// The post button with nothing in the box (or blanks alone): nothing goes to the board, the
+// form stays, and the status line says why.
+TEST_F(ThreadReading, AnEmptyCommentIsNotSent) {
+  ASSERT_FALSE(OpenFirstThread().empty());
+  board_->Control("/control/requests?clear=1");
+  for (const std::string blank : {"", "  \\n\u3000\\t"}) {
+    SCOPED_TRACE(blank);
+    view_->entry("textURL").set_text("");
+    wb2_loads_.clear();
+    Evaluate(view_->wb2(), "document.querySelector('textarea[name=msg]').value = '" + blank +
+                               "'; document.querySelector('input[type=submit]').click(); ''");
+    EXPECT_TRUE(WaitUntil(
+        [&] { return Text("textURL") == "コメント欄が空のため、送信しませんでした"; }, kLoad))
+        << Text("textURL");
+    WaitUntil([] { return false; }, 500ms);  // a load it started would be on its way by now
+    EXPECT_TRUE(wb2_loads_.empty());
+    EXPECT_FALSE(webkit_web_view_is_loading(WEBKIT_WEB_VIEW(view_->wb2().Widget().gobj())));
+    EXPECT_EQ(view_->wb2().LocationURL(), FileUri(dir_ + "comment.htm"));
+  }
+  EXPECT_EQ(CommentPosts(), 0) << board_->Requests();
+}
+
+// Typed, and the program ended at once (before the form's watcher sends the text after a
+// pause in typing): the text is kept all the same, and back with the thread's form.
+TEST_F(ThreadReading, WhatWasTypedIsKeptWhenTheProgramEndsAtOnce) {
+  const std::vector<std::string> env = Environment({});
+  ASSERT_EQ(RunToEnd({"xdotool", "version"}, env).ExitCode(), 0) << "xdotool is needed";
+  const std::string address = OpenFirstThread();
+  ASSERT_FALSE(address.empty());
+  const std::string number = address.substr(address.rfind('/') + 1, 6);
+  auto box = [&] {
+    return Evaluate(view_->wb2(), "document.querySelector('textarea[name=msg]').value");
+  };
+
+  view_->wb2().Widget().grab_focus();
+  Evaluate(view_->wb2(), "document.querySelector('textarea[name=msg]').focus(); ''");
+  const std::string xid =
+      std::to_string(gdk_x11_surface_get_xid(view_->get_surface()->gobj()));
+  ASSERT_EQ(RunToEnd({"xdotool", "windowfocus", "--sync", xid}, env).ExitCode(), 0);
+  // Typed as a reader types, and Ctrl+Q right after the last key.
+  ASSERT_EQ(RunToEnd({"xdotool", "key", "--delay", "5", "k", "e", "p", "t", "space", "a", "t",
+                      "space", "o", "n", "c", "e", "ctrl+q"},
+                     env)
+                .ExitCode(),
+            0);
+  ASSERT_TRUE(WaitUntil([&] { return !view_->is_visible(); }, kLoad));
+  EXPECT_EQ(ReadFileBytes(dir_ + "draft/kunedo_" + number + ".txt"), "kept at once");
+
+  OpenWindow();  // as the next start does
+  EXPECT_EQ(OpenFirstThread(), address);
+  EXPECT_TRUE(WaitUntil([&] { return box() == "kept at once"; }, kLoad)) << box();
 }
 
 // A board that does not answer: a click on a thread shows that it is loading, 読込中止 says

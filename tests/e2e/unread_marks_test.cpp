@@ -94,9 +94,7 @@ TEST_F(ListMarks, AThreadReadThenPostedInShowsPlusOneAndTheListFileStaysAsTheBoa
   ASSERT_TRUE(WaitUntil(
       [&] { return Shown(view_->wb2(), wb2_loads_, FileUri(dir_ + "comment.htm")); }, kLoad));
   EXPECT_EQ(view_->form().bbs_number, number);
-  // The thread page gets nothing, even when asked to mark it as if it were the list.
-  view_->wb1().MarkLinks(dir_ + "wb1.htm", "[[\"" + room + "\",\"新\",\"new\"]]");
-  WaitUntil([] { return false; }, 300ms);
+  // The thread page gets no list marks.
   EXPECT_EQ(Count("[data-nobaru-state], #nobaru-unread-style"), "0");
 
   // Someone else posts in it (the reader's own posts bring the thread and its read log
@@ -125,6 +123,52 @@ TEST_F(ListMarks, AThreadReadThenPostedInShowsPlusOneAndTheListFileStaysAsTheBoa
   EXPECT_EQ(Evaluate(view_->wb1(), "getComputedStyle(document.querySelector('a[href^=\"" + room +
                                        number + "_\"]')).color"),
             "rgb(140, 140, 140)");
+}
+
+// The list rewrite makes live markup of what the board sent inert (its "<small>" and
+// "target=" pieces go wherever they stand): the list shows with the page's own scripts off,
+// its bytes as the rewrite made them, and its marks all the same.
+TEST_F(ListMarks, ScriptsTheRewriteMadeInTheListNeverRun) {
+  const std::string markup =
+      "<li><scr<small>ipt>document.body.dataset.ran = 'script';</script></li>"
+      "<li><a href=\"../\" target=\"_blank\" onmouseover=\"document.body.dataset.ran = "
+      "'hover'\" id=\"hover\">top</a> <a id=\"jump\" href=\"javascript:document.body.dataset."
+      "ran = 'link'; void 0\">link</a></li>";
+  gchar* escaped = g_uri_escape_string(markup.c_str(), nullptr, FALSE);
+  board_->Control(std::string("/control/list-extra?html=") + escaped);
+  g_free(escaped);
+  Click("cmdRoomTabeno");
+  List();
+  const std::string list = ReadFileBytes(dir_ + "wb1.htm");
+  EXPECT_EQ(list, RewrittenRoomPage());
+  EXPECT_NE(list.find("<script>document.body.dataset.ran = 'script';</script>"), std::string::npos);
+  EXPECT_NE(list.find("<a href=\"" + endpoints_.BoardBaseUrl + "\"  onmouseover="),
+            std::string::npos);
+
+  Evaluate(view_->wb1(),
+           "document.getElementById('hover').dispatchEvent(new MouseEvent('mouseover', "
+           "{bubbles: true})); document.getElementById('jump').click(); ''");
+  WaitUntil([] { return false; }, 500ms);
+  EXPECT_EQ(Evaluate(view_->wb1(), "String(document.body.dataset.ran)"), "undefined");
+  EXPECT_EQ(view_->wb1().LocationURL(), FileUri(dir_ + "wb1.htm"));
+  EXPECT_NE(Count("a[data-nobaru-mark=\"新\"]"), "0");
+
+  // The board's own page as it came keeps its scripts (its "onmouseover" is live there);
+  // 戻る brings the list back as inert as before.
+  const auto hover = [&] {
+    return Evaluate(view_->wb1(),
+                    "document.getElementById('hover').dispatchEvent(new MouseEvent('mouseover', "
+                    "{bubbles: true})); String(document.body.dataset.ran)");
+  };
+  const std::string room = endpoints_.RoomUrl(RoomTable[kTabeno]);
+  wb1_loads_.clear();
+  view_->wb1().Navigate(room);
+  ASSERT_TRUE(WaitUntil([&] { return Shown(view_->wb1(), wb1_loads_, room); }, kLoad));
+  EXPECT_EQ(hover(), "hover");
+  Click("commandBack");
+  ASSERT_TRUE(WaitUntil(
+      [&] { return Shown(view_->wb1(), wb1_loads_, FileUri(dir_ + "wb1.htm")); }, kLoad));
+  EXPECT_EQ(hover(), "undefined");
 }
 
 // A comment's own page says nothing of how far the thread was read: after reading a thread
@@ -202,11 +246,22 @@ TEST(DesktopNotice, ALitRoomIsNoticedWhileTheWindowIsAwayAndTheClickMakesItCurre
     EXPECT_EQ(notice.desktop_entry.rfind(kAppId, 0), 0u) << notice.desktop_entry;
     EXPECT_EQ(notice.actions, (std::vector<std::string>{"default", ""}));
 
-    // The click brings the window back with pelo current, as pelo's button would.
+    // The click brings the window back with pelo current, as pelo's button would, and
+    // shows pelo's list, as リスト would: the help stays no longer.
+    board.Control("/control/requests?clear=1");
     server.ClickDefault(notice.id);
     ASSERT_TRUE(
         WaitUntil([&] { return main.get_visible() && main.form().para0 == "pelo"; }, kLoad));
     EXPECT_EQ(main.IndicatorShape(kPelo).FillColor(), IndicatorOff);
+    const std::string list = FileUri(dir + "wb1.htm");
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          return main.wb1().LocationURL() == list && !main.wb1().IsLoading() &&
+                 !platform::ProgramGate().Busy();
+        },
+        kLoad))
+        << main.wb1().LocationURL();
+    EXPECT_NE(board.Requests().find("room_name=pelo"), std::string::npos) << board.Requests();
 
     program.CloseAll();
     EXPECT_TRUE(WaitUntil([&] { return program.Windows().empty(); }, kLoad));

@@ -2,7 +2,9 @@
 // cache under XDG_CACHE_HOME: a start with --dir leaves nothing in XDG_DATA_HOME.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "client_process.h"
@@ -39,6 +41,47 @@ TEST(WebKitData, StaysInTheProgramFolder) {
 
   std::error_code ignored;
   for (const std::string& folder : {home, dir, logs}) std::filesystem::remove_all(folder, ignored);
+}
+
+// A program folder that cannot hold WebKit's data: the panes keep nothing beyond the run,
+// WebKit's sandboxed web process still shows their pages, and a window says what is wrong.
+TEST(WebKitData, AFolderThatCannotHoldItStillGivesAWindowThatSaysSo) {
+  testing::BoardProcess board;
+  const std::string home = TempFolder("nobaru-home-XXXXXX");
+  const std::string logs = TempFolder("nobaru-err-XXXXXX");
+  std::ofstream(home + "plain") << "x";
+  std::filesystem::create_directories(home + "folder");
+  std::ofstream(home + "folder/webkit") << "x";
+  const struct {
+    std::string dir;
+    std::size_t windows;  // the main window and its message
+  } cases[] = {{home + "plain", 2}, {home + "folder", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dir);
+    std::filesystem::remove(logs + "trace");
+    auto vars = board.ClientEnvironment();
+    vars.insert({{"HOME", home},
+                 {"XDG_DATA_HOME", home + "data"},
+                 {"XDG_CACHE_HOME", home + "cache"},
+                 {"XDG_CONFIG_HOME", home + "config"},
+                 {"NOBARU_TRACE", logs + "trace"}});
+    const auto env = Environment(vars);
+    RunningClient client({NOBARU_CLIENT_BINARY, "--dir", c.dir}, env, logs + "client");
+    // The help page, shown by a web process of WebKit's sandbox.
+    EXPECT_TRUE(WaitPolling(
+        [&] { return Traced(logs + "trace", "finished", "WB1 " + board.SitesUrl() + "help/"); },
+        30s))
+        << client.Stderr();
+    ASSERT_TRUE(client.Running()) << client.Stderr();
+    const Finished shown =
+        RunToEnd({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(client.pid())}, env);
+    EXPECT_EQ(std::count(shown.out.begin(), shown.out.end(), '\n'),
+              static_cast<long>(c.windows))
+        << shown.out << shown.err;
+    EXPECT_EQ(client.Stop(), 0) << client.Stderr();
+  }
+  std::error_code ignored;
+  for (const std::string& folder : {home, logs}) std::filesystem::remove_all(folder, ignored);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <giomm/socketsource.h>
 
 #include <memory>
+#include <utility>
 
 #include "core/failure.h"
 #include "platform/gtk/nested_wait.h"
@@ -173,11 +174,12 @@ void GioDatagramSocket::Close() {
 
 bool GioDatagramSocket::OnReadable(Glib::IOCondition) {
   // One datagram per wake-up; the source fires again while more are waiting.
-  std::string buffer(kLargestDatagram, '\0');
+  if (buffer_.size() != kLargestDatagram) buffer_.assign(kLargestDatagram, '\0');
   Glib::RefPtr<Gio::SocketAddress> sender;
+  std::size_t size = 0;
   try {
-    const gssize size = socket_->receive_from(sender, buffer.data(), buffer.size());
-    buffer.resize(size < 0 ? 0 : static_cast<std::size_t>(size));
+    const gssize got = socket_->receive_from(sender, buffer_.data(), buffer_.size());
+    size = got < 0 ? 0 : static_cast<std::size_t>(got);
   } catch (const Glib::Error& e) {
     if (e.matches(G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK)) return true;
     std::string description = e.what();
@@ -192,7 +194,31 @@ bool GioDatagramSocket::OnReadable(Glib::IOCondition) {
     host = inet->get_address()->to_string();
     port = inet->get_port();
   }
-  Post([bytes = std::move(buffer), host, port](GioDatagramSocket& s) {
+  // A stranger's datagram costs nothing but this notice, however many come.
+  if (!accepted_.empty() && host != accepted_) {
+    stranger_ = host;
+    if (!std::exchange(stranger_report_waiting_, true))
+      Post([](GioDatagramSocket& s) {
+        s.stranger_report_waiting_ = false;
+        s.StrangerDropped.emit(s.stranger_);
+      });
+    return true;
+  }
+  // While the program is busy, what waits for it stays bounded.
+  if (waiting_ >= kMaxWaiting || waiting_bytes_ + size > kMaxWaitingBytes) {
+    ++lost_;
+    if (!std::exchange(lost_report_waiting_, true))
+      Post([](GioDatagramSocket& s) {
+        s.lost_report_waiting_ = false;
+        s.DatagramsLost.emit(std::exchange(s.lost_, 0));
+      });
+    return true;
+  }
+  ++waiting_;
+  waiting_bytes_ += size;
+  Post([bytes = buffer_.substr(0, size), host, port](GioDatagramSocket& s) {
+    --s.waiting_;
+    s.waiting_bytes_ -= bytes.size();
     s.DataArrival.emit(bytes, host, port);
   });
   return true;

@@ -31,6 +31,11 @@ class GioDatagramSocket : public DatagramSocket {
   void SendData(const std::string& bytes) override;
   // Releases the port and ends a name lookup under way.
   void Close() override;
+  void AcceptOnlyFrom(const std::string& address) override { accepted_ = address; }
+
+  // What may wait at the gate, at most: datagrams read but not yet handled.
+  static constexpr std::size_t kMaxWaiting = 256;
+  static constexpr std::size_t kMaxWaitingBytes = 1024 * 1024;
 
   // The bound port, 0 when the socket has none yet.
   int LocalPort() const;
@@ -48,6 +53,17 @@ class GioDatagramSocket : public DatagramSocket {
   int remote_port_ = 0;
   Glib::RefPtr<Gio::InetSocketAddress> remote_;
   PendingOperations pending_;
+  // Only this sender's datagrams are kept; empty: anyone's.
+  std::string accepted_;
+  // Read once, for every datagram: only what arrived is copied out of it.
+  std::string buffer_;
+  // Datagrams posted to the gate and not yet handled, and their bytes.
+  std::size_t waiting_ = 0, waiting_bytes_ = 0;
+  // Drops not yet reported, and whether their report waits at the gate.
+  std::string stranger_;
+  bool stranger_report_waiting_ = false;
+  std::size_t lost_ = 0;
+  bool lost_report_waiting_ = false;
   platform::Lifeline lifeline_;
 };
 

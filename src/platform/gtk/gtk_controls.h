@@ -19,10 +19,23 @@
 // reference to a widget the view owns and must not outlive it.
 namespace nobaru::platform::gtk {
 
-// Paints one widget's background through its own style provider.
 // The name assistive technology reads for a control without a caption of its own.
 void SetAccessibleName(Gtk::Widget& widget, const std::string& name);
 
+// Lines of the text under `root` (labels, entries) `line_px` logical pixels high: the
+// Japanese font's own line is half as high again as its size, more than a compact
+// control has room for.
+void TightenLines(Gtk::Widget& root, int line_px);
+
+// Keeps a widget that only serves the layout, and all it holds, from assistive technology.
+void HideFromScreenReaders(Gtk::Widget& widget);
+
+// The toolkit's own inner parts under `root` that a screen reader would meet by their class
+// name: a check box's drawn mark (the box itself says whether it is ticked) is kept from
+// it, and a scroll bar is named by its direction, its inner range kept from it.
+void NameToolkitParts(Gtk::Widget& root);
+
+// Paints one widget's background through its own style provider.
 class BackgroundPainter {
  public:
   explicit BackgroundPainter(Gtk::Widget& widget);
@@ -110,16 +123,14 @@ class ShapeControl : public Shape {
 // A picture placed in a Gtk::Fixed; positions in twips.
 class PictureControl : public Picture {
  public:
-  PictureControl(Gtk::Fixed& fixed, Gtk::Widget& child);
+  // A picture moved to `shown_below` twips or further right is not shown at all.
+  PictureControl(Gtk::Fixed& fixed, Gtk::Widget& child, int shown_below = 1 << 30);
   int Left() const override { return left_; }
   int Top() const override { return top_; }
   void SetLeft(int twips) override;
   void SetTop(int twips) override;
   // Where the window has grown, the picture is shown this far to the right of its place.
   void SetOffset(int twips);
-  // Where the window is below its design size, the whole layout is drawn this much smaller.
-  void SetScale(double scale);
-
  private:
   void Place();
 
@@ -128,7 +139,7 @@ class PictureControl : public Picture {
   int left_ = 0;
   int top_ = 0;
   int offset_ = 0;
-  double scale_ = 1.0;
+  int shown_below_;
 };
 
 class ProgressControl : public ProgressBar {
@@ -159,6 +170,7 @@ class ListControl : public ListBox {
   explicit ListControl(Gtk::ListBox& list) : list_(list) {}
   void AddItem(const std::string& item) override;
   void Clear() override;
+  void RemoveItem(int index) override;
   int ListCount() const override { return static_cast<int>(items_.size()); }
   // Fails outside 0..ListCount()-1.
   std::string Item(int index) const override;

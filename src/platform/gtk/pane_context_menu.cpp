@@ -49,15 +49,18 @@ struct PaneMenuSignals {
     context.image = webkit_hit_test_result_context_is_image(hit);
     webkit_context_menu_remove_all(menu);
     int n = 0;
+    bool separator_due = false;
     for (PaneMenuItem& item : owner.Items(context)) {
-      if (item.separator_before && n > 0)
+      if ((item.separator_before || separator_due) && n > 0)
         webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
+      separator_due = item.separator_after;
       WebKitContextMenuItem* entry = nullptr;
       if (item.stock != PaneMenuItem::Stock::None) {
         entry = webkit_context_menu_item_new_from_stock_action_with_label(StockAction(item.stock),
                                                                           item.label.c_str());
       } else {
         GSimpleAction* action = g_simple_action_new(("item" + std::to_string(n)).c_str(), nullptr);
+        g_simple_action_set_enabled(action, item.enabled);
         g_signal_connect_data(action, "activate", G_CALLBACK(RunItem),
                               new std::function<void()>(std::move(item.run)), FreeItem,
                               GConnectFlags(0));

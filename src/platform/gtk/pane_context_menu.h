@@ -23,6 +23,8 @@ struct PaneMenuItem {
   Stock stock = Stock::None;
   std::function<void()> run;  // for Stock::None
   bool separator_before = false;
+  bool separator_after = false;
+  bool enabled = true;  // greyed out when false
 };
 
 // The pane's context menu, ours instead of WebKit's: every item comes from the providers

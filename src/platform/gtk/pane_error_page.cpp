@@ -37,7 +37,7 @@ std::string LoadFailureCause(const GError* error) {
   return "ページを読み込めませんでした。";
 }
 
-std::string PaneErrorPage(const std::string& uri, const GError* error) {
+std::string PaneErrorPage(const std::string& uri, const std::string& cause) {
   const std::string address = HtmlEscape(uri);
   return "<!DOCTYPE html>\n"
          "<html lang=\"ja\"><head><meta charset=\"utf-8\">\n"
@@ -49,7 +49,7 @@ std::string PaneErrorPage(const std::string& uri, const GError* error) {
          "<body>\n"
          "<h1>ページを表示できませんでした</h1>\n"
          "<p class=\"cause\">" +
-         HtmlEscape(LoadFailureCause(error)) +
+         HtmlEscape(cause) +
          "</p>\n"
          "<p class=\"address\">" +
          address +
@@ -58,6 +58,16 @@ std::string PaneErrorPage(const std::string& uri, const GError* error) {
          address +
          "\">再読み込み</a></p>\n"
          "</body></html>\n";
+}
+
+std::string PaneErrorPage(const std::string& uri, const GError* error) {
+  return PaneErrorPage(uri, LoadFailureCause(error));
+}
+
+std::string PaneErrorPage(const std::string& uri, PaneTrouble trouble) {
+  return PaneErrorPage(uri, trouble == PaneTrouble::Unanswering
+                            ? "このページが応答しなくなったため、表示を止めました。"
+                            : "このページを表示していたプロセスが終了しました（メモリ不足など）。");
 }
 
 }  // namespace nobaru::platform::gtk

@@ -14,14 +14,16 @@
 #include "core/failure.h"
 #include "core/trace.h"
 #include "platform/gtk/page_scripts.h"
+#include "platform/page_policy.h"
 #include "platform/gtk/pane_error_page.h"
-#include "platform/gtk/pane_forms.h"
 
 namespace nobaru::platform::gtk {
 
 namespace {
 
 constexpr char kMethodKey[] = "nobaru-http-method";
+// A page message larger than this is not taken.
+constexpr std::size_t kMaxPageMessage = 4 << 20;
 
 // An error after which WebKit shows no error page and loads nothing more.
 bool LeavesNoErrorPage(const GError* error) {
@@ -135,8 +137,6 @@ struct PaneSignals {
     const std::string shown = load->error_page_for.value_or(load->committed);
     if (trace::On()) trace::Mark("finished", pane.trace_name_ + " " + shown);
     pane.Post([shown](WebKitPane& p) { p.NavigateComplete2.emit(shown); });
-    if (!load->error_page_for && shown.starts_with("file:"))
-      FillCommentForm(pane.view_, shown, pane.drafts_json_);
     pane.PostRest();
   }
 
@@ -175,6 +175,27 @@ struct PaneSignals {
     pane.Post([progress](WebKitPane& p) { p.ProgressChange.emit(progress, 10000); });
   }
 
+  static void Terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                         gpointer data) {
+    auto& pane = *static_cast<WebKitPane*>(data);
+    if (pane.load_ && pane.load_->too_slow) {
+      pane.Abandon("ページが大きすぎて、時間内に表示できませんでした。");
+      return;
+    }
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;  // ours: Recover goes on
+    if (trace::On()) trace::Mark("web-process-ended", pane.trace_name_);
+    // The view would stay blank: it says what happened instead.
+    if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT)
+      pane.Abandon("ページが大きすぎて、表示のためのメモリーが足りなくなりました。");
+    else
+      pane.Abandon("ページを表示する処理が止まりました。");
+  }
+
+  static void Responsive(WebKitWebView* view, GParamSpec*, gpointer data) {
+    auto& pane = *static_cast<WebKitPane*>(data);
+    if (!webkit_web_view_get_is_web_process_responsive(view)) pane.SetAnswering(false);
+  }
+
   static void Title(WebKitWebView*, GParamSpec*, gpointer data) {
     static_cast<WebKitPane*>(data)->Post([](WebKitPane& p) { p.TitleChange.emit(); });
   }
@@ -209,6 +230,9 @@ struct PaneSignals {
       pane.posting_ = method && std::string(method) == "POST";
       const char* to = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       pane.navigating_to_ = to ? to : "";
+      // Decided before the page is parsed (also when 戻る brings it back): the setting
+      // drops the page's script markup as it is read.
+      pane.AllowOwnScripts(pane.navigating_to_);
     }
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
       auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
@@ -233,6 +257,11 @@ struct PaneSignals {
     gchar* text = jsc_value_to_string(value);
     std::string message = text ? text : "";
     g_free(text);
+    // Our scripts hand over their findings in parts well below this.
+    if (message.size() > kMaxPageMessage) {
+      std::cerr << "nobaru: a page message of " << message.size() << " bytes dropped\n";
+      return;
+    }
     pane.Post([message = std::move(message)](WebKitPane& p) { p.PageMessage.emit(message); });
   }
 };
@@ -255,11 +284,6 @@ WebKitPane::WebKitPane(EventGate& gate, WebKitNetworkSession* session) : gate_(g
   g_signal_connect(view_, "notify::estimated-load-progress", G_CALLBACK(PaneSignals::Progress),
                    this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(PaneSignals::DecidePolicy), this);
-  form_watch_ = WatchCommentForms(view_, [this](const FormText& typed) {
-    Post([typed](WebKitPane& p) {
-      p.FormTyped.emit(typed.room, typed.thread, typed.text, typed.sending);
-    });
-  });
   calls_ = g_cancellable_new();
 
   // The pane's own scripts, in a world of their own: the page's scripts neither see them
@@ -272,6 +296,13 @@ WebKitPane::WebKitPane(EventGate& gate, WebKitNetworkSession* session) : gate_(g
     webkit_user_content_manager_add_script(content, user_script);
     webkit_user_script_unref(user_script);
   }
+  // The comment form's watcher, on local pages only: the client's own form is one.
+  static const gchar* const kLocalPages[] = {"file:///*", nullptr};
+  WebKitUserScript* forms = webkit_user_script_new_for_world(
+      PageFile("comment_form.js"), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, kScriptWorld, kLocalPages, nullptr);
+  webkit_user_content_manager_add_script(content, forms);
+  webkit_user_script_unref(forms);
   // The look of what the reader's script adds, there before the page is first laid out:
   // a sheet added later would have the whole page styled and laid out again.
   WebKitUserStyleSheet* sheet =
@@ -283,18 +314,30 @@ WebKitPane::WebKitPane(EventGate& gate, WebKitNetworkSession* session) : gate_(g
                    G_CALLBACK(PaneSignals::ScriptMessage), this);
   webkit_user_content_manager_register_script_message_handler(content, "nobaru", kScriptWorld);
   g_signal_connect(view_, "notify::title", G_CALLBACK(PaneSignals::Title), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(PaneSignals::Terminated), this);
+  g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(PaneSignals::Responsive),
+                   this);
   widget_ = Glib::wrap(GTK_WIDGET(view_));
   reads_ = g_cancellable_new();
+  probes_ = g_cancellable_new();
+  probe_timer_ = Glib::signal_timeout().connect(
+      [this] {
+        Probe();
+        return true;
+      },
+      500);
 }
 
 WebKitPane::~WebKitPane() {
   lifeline_.End();
+  probe_timer_.disconnect();
+  g_cancellable_cancel(probes_);
+  g_object_unref(probes_);
   g_cancellable_cancel(reads_);
   g_object_unref(reads_);
   deferred_timeout_.disconnect();
   UnwatchLoad();
   g_signal_handlers_disconnect_by_data(view_, this);
-  StopWatchingCommentForms(view_, form_watch_);
   g_cancellable_cancel(calls_);
   g_object_unref(calls_);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
@@ -320,7 +363,21 @@ void WebKitPane::WatchLoad() {
         return false;
       },
       700);
-  if (!IsWebAddress(target)) return;  // a local file answers or fails at once
+  if (!IsWebAddress(target)) {
+    // A local file answers at once; one that does not show in time is more than the pane
+    // can show (a list of some hundred thousand links), and its process is ended.
+    show_deadline_timer_ = Glib::signal_timeout().connect(
+        [this, serial] {
+          if (load_ && load_->serial == serial && !load_->ended) {
+            if (trace::On()) trace::Mark("show-deadline", trace_name_ + " " + load_->began);
+            load_->too_slow = true;
+            webkit_web_view_terminate_web_process(view_);
+          }
+          return false;
+        },
+        static_cast<unsigned>(load_deadline_.count()));
+    return;
+  }
   load_deadline_timer_ = Glib::signal_timeout().connect(
       [this] {
         if (load_ && load_->committed.empty() && !load_->ended) {
@@ -336,6 +393,32 @@ void WebKitPane::WatchLoad() {
 void WebKitPane::UnwatchLoad() {
   load_waiting_.disconnect();
   load_deadline_timer_.disconnect();
+  show_deadline_timer_.disconnect();
+}
+
+void WebKitPane::Abandon(const std::string& why) {
+  const char* uri = webkit_web_view_get_uri(view_);
+  std::string address = uri ? uri : "";
+  if (load_) {
+    if (!load_->committed.empty()) address = load_->committed;
+    // Whatever WebKit still says of this load, the error page below is what is reported.
+    load_->ended = true;
+    load_->superseded = true;
+  }
+  UnwatchLoad();
+  if (address.empty()) return;
+  if (trace::On()) trace::Mark("abandoned", trace_name_ + " " + address);
+  Post([address, why](WebKitPane& p) { p.PageAbandoned.emit(address, why); });
+  error_page_due_ = address;
+  webkit_web_view_load_alternate_html(view_, PaneErrorPage(address, why).c_str(), address.c_str(),
+                                      nullptr);
+}
+
+void WebKitPane::AllowOwnScripts(const std::string& uri) {
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  const gboolean run = RunsOwnScripts(uri);
+  if (webkit_settings_get_enable_javascript_markup(settings) != run)
+    webkit_settings_set_enable_javascript_markup(settings, run);
 }
 
 void WebKitPane::Post(std::function<void(WebKitPane&)> event) {
@@ -352,8 +435,10 @@ void WebKitPane::ShowHtml(const std::string& path, const std::string& html) {
   if (!file_uri) throw Failure("cannot show " + path + ": bad path");
   const std::string uri = file_uri;
   g_free(file_uri);
+  Recover();
   Supersede();
   wanted_ = uri;
+  AllowOwnScripts(uri);
   webkit_web_view_load_html(view_, html.c_str(), uri.c_str());
 }
 
@@ -385,6 +470,7 @@ void WebKitPane::Navigate(const std::string& url_or_path) {
   } else {
     throw Failure("cannot navigate to " + url_or_path + ": not an absolute address or path");
   }
+  Recover();
   Supersede();
   if (superseded_unbegun_) superseded_unbegun_->next = uri;
   wanted_ = uri;
@@ -422,12 +508,14 @@ void WebKitPane::LoadDeferred() {
 
 void WebKitPane::GoBack() {
   if (!webkit_web_view_can_go_back(view_)) throw Failure("no page to go back to");
+  Recover();
   Supersede();
   webkit_web_view_go_back(view_);
 }
 
 void WebKitPane::GoForward() {
   if (!webkit_web_view_can_go_forward(view_)) throw Failure("no page to go forward to");
+  Recover();
   Supersede();
   webkit_web_view_go_forward(view_);
 }
@@ -467,6 +555,7 @@ std::string WebKitPane::CurrentMethod() const {
 void WebKitPane::Refresh() {
   // Reloading the answer to a form would post the form again: a duplicate comment.
   if (CurrentMethod() == "POST") return;
+  Recover();
   Supersede();
   webkit_web_view_reload(view_);
 }
@@ -475,6 +564,12 @@ void WebKitPane::Stop() {
   // A navigation stopped before WebKit has begun it either ends without a word from
   // WebKit, its address staying WebKit's current one, or begins all the same a moment
   // later. The pane ends it itself, and stops it again should it begin.
+  const std::string shown = LocationURL();
+  if (Recover()) {
+    // The page that did not answer is gone: the pane says so in its place.
+    ShowTrouble(shown, static_cast<int>(PaneTrouble::Unanswering));
+    return;
+  }
   const bool unbegun = !load_ && webkit_web_view_is_loading(view_);
   error_page_due_.reset();
   DropDeferred();
@@ -514,15 +609,80 @@ std::string WebKitPane::LocationName() const {
   return segment;
 }
 
+struct Probes {
+  struct Probe {
+    WebKitPane* pane;
+    GCancellable* cancel;  // a reference of our own: the pane may go first
+    unsigned serial;
+  };
+
+  static void Answered(GObject* view, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Probe> probe(static_cast<Probe*>(data));
+    GError* error = nullptr;
+    JSCValue* value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (value) g_object_unref(value);
+    g_clear_error(&error);  // a page WebKit shows itself answers with an error: it answers
+    const bool gone = g_cancellable_is_cancelled(probe->cancel);
+    g_object_unref(probe->cancel);
+    if (gone || probe->serial != probe->pane->probe_serial_) return;
+    probe->pane->probe_out_ = false;
+    probe->pane->SetAnswering(true);
+  }
+};
+
+void WebKitPane::Probe() {
+  if (probe_out_) {
+    if (answering_ && std::chrono::steady_clock::now() - probe_sent_ > unanswered_after_)
+      SetAnswering(false);
+    return;
+  }
+  probe_out_ = true;
+  probe_sent_ = std::chrono::steady_clock::now();
+  webkit_web_view_evaluate_javascript(
+      view_, "0", -1, kScriptWorld, nullptr, probes_, &Probes::Answered,
+      new Probes::Probe{this, G_CANCELLABLE(g_object_ref(probes_)), ++probe_serial_});
+}
+
+void WebKitPane::SetAnswering(bool answering) {
+  if (answering == answering_) return;
+  answering_ = answering;
+  if (trace::On()) trace::Mark(answering ? "pane-answers" : "pane-unanswering", trace_name_);
+  Post([answering](WebKitPane& p) { p.Answering.emit(answering); });
+}
+
+bool WebKitPane::Recover() {
+  if (answering_) return false;
+  if (trace::On()) trace::Mark("pane-recover", trace_name_ + " " + LocationURL());
+  // Whatever it was loading ends with it.
+  UnwatchLoad();
+  load_.reset();
+  error_page_due_.reset();
+  DropDeferred();
+  webkit_web_view_terminate_web_process(view_);
+  ++probe_serial_;  // the probe it left unanswered never counts
+  probe_out_ = false;
+  SetAnswering(true);
+  return true;
+}
+
+void WebKitPane::ShowTrouble(const std::string& uri, int trouble) {
+  UnwatchLoad();
+  load_.reset();
+  wanted_.reset();
+  error_page_due_ = uri;
+  webkit_web_view_load_alternate_html(
+      view_, PaneErrorPage(uri, static_cast<PaneTrouble>(trouble)).c_str(), uri.c_str(), nullptr);
+}
+
 namespace {
 
 // Calls a function of the pane's own scripts. Arguments travel as data, never as code; a
 // page that has gone in the meantime is left alone.
 constexpr char kCallScript[] = R"js(
 if (location.href !== page) return null;
-const f = globalThis.nobaruPage && globalThis.nobaruPage[name];
-if (typeof f !== 'function') throw new Error('no page function ' + name);
-return f(JSON.parse(argument), page) ?? null;
+if (!globalThis.nobaruPage) throw new Error('no page functions');
+return globalThis.nobaruPage.call(name, JSON.parse(argument), page) ?? null;
 )js";
 
 struct PendingCall {
@@ -555,6 +715,9 @@ void PaneSignals::CallDone(GObject* view, GAsyncResult* result, gpointer data) {
 
 void WebKitPane::CallPageFunction(const std::string& page_url, const std::string& function,
                                   const std::string& argument_json) {
+  // The pane's own error page stands at the failed list's address: its reload link is no
+  // link of the list.
+  if (error_page_in_view_ && function == "List.MarkLinks") return;
   GVariantDict arguments;
   g_variant_dict_init(&arguments, nullptr);
   g_variant_dict_insert(&arguments, "page", "s", page_url.c_str());
@@ -565,16 +728,12 @@ void WebKitPane::CallPageFunction(const std::string& page_url, const std::string
       &PaneSignals::CallDone, new PendingCall{this, function});
 }
 
-void WebKitPane::MarkLinks(const std::string& page_path, const std::string& marks_json) {
-  const char* uri = webkit_web_view_get_uri(view_);
-  if (!uri) return;
-  std::string file_uri = uri;
-  file_uri = file_uri.substr(0, file_uri.find('#'));  // a jump inside the list stays the list
-  gchar* shown = g_filename_from_uri(file_uri.c_str(), nullptr, nullptr);
-  const bool is_page = shown && page_path == shown;
-  g_free(shown);
-  if (!is_page) return;
-  CallPageFunction(uri, "markLinks", marks_json);
+void WebKitPane::HoldFirstFrame() {
+  WebKitUserScript* hold = webkit_user_script_new_for_world(
+      PageFile("reader_hold.js"), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kScriptWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view_), hold);
+  webkit_user_script_unref(hold);
 }
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include "platform/browser_pane.h"
 #include "platform/event_gate.h"
+#include "platform/gtk/pane_forms.h"
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitNetworkSession WebKitNetworkSession;
@@ -46,15 +47,28 @@ class WebKitPane : public BrowserPane {
   void Stop() override;
   std::string LocationURL() const override;
   std::string LocationName() const override;
-  void MarkLinks(const std::string& page_path, const std::string& marks_json) override;
-  void KeepDrafts(const std::string& drafts_json) override { drafts_json_ = drafts_json; }
   bool IsLoading() const override;
+  // Each page is shown only once the reader's script has placed it (or after a moment):
+  // for the pane that shows threads.
+  void HoldFirstFrame();
 
   // How long a page may go unanswered before the pane gives it up, 20 s (as a fetch)
-  // unless a test shortens it.
+  // unless a test shortens it; a local file, which answers at once, gets as long to show.
   void SetLoadDeadline(std::chrono::milliseconds deadline) { load_deadline_ = deadline; }
   void CallPageFunction(const std::string& page_url, const std::string& function,
                         const std::string& argument_json) override;
+
+  // How long the page's process may leave the pane unanswered before it counts as not
+  // answering: 1.5 s unless a test changes it.
+  void SetUnansweredAfter(std::chrono::milliseconds after) { unanswered_after_ = after; }
+  // What stands in the box of the comment form in view, for the closing, which must not
+  // wait behind the gate: handed to `done` straight from the main loop within `deadline`
+  // (nothing when the page has no form or does not answer in time), never once the pane
+  // has gone.
+  void ReadCommentForm(std::chrono::milliseconds deadline,
+                       std::function<void(const std::optional<FormText>&)> done) {
+    platform::gtk::ReadCommentForm(view_, kScriptWorld, calls_, deadline, std::move(done));
+  }
 
   // The script world the pane's own scripts run in.
   static constexpr const char* kScriptWorld = "nobaru";
@@ -86,6 +100,8 @@ class WebKitPane : public BrowserPane {
   friend struct PageReads;
 
   void Post(std::function<void(WebKitPane&)> event);
+  // Lets the page at `uri`, about to be shown, run its own scripts or not (RunsOwnScripts).
+  void AllowOwnScripts(const std::string& uri);
   std::string CurrentMethod() const;
   // Ends whatever is loading before a new navigation is asked for.
   void Supersede();
@@ -120,6 +136,7 @@ class WebKitPane : public BrowserPane {
     std::optional<std::string> error_page_for;  // WebKit's own page for this failed address
     bool posted = false;  // it sends a form
     bool timed_out = false;  // given up at the deadline
+    bool too_slow = false;   // a local file not shown by the deadline
     std::string target;  // the address asked for, as the navigation named it
     unsigned serial = 0;  // which load this is
     unsigned status = 0;  // of its main resource's response
@@ -154,19 +171,35 @@ class WebKitPane : public BrowserPane {
   bool posting_ = false;
   std::string navigating_to_;
   unsigned loads_begun_ = 0;
-  // Texts typed into comment forms, put back into a form shown with an empty box.
-  std::string drafts_json_ = "[]";
-  unsigned long form_watch_ = 0;
   // A load that goes on says so after a moment, and one left unanswered is given up.
   void WatchLoad();
   void UnwatchLoad();
   std::chrono::milliseconds load_deadline_{20000};
-  sigc::connection load_waiting_, load_deadline_timer_;
+  sigc::connection load_waiting_, load_deadline_timer_, show_deadline_timer_;
+  // Gives up the page in view or on its way, whose web process is gone (or is ended here
+  // for a local file that does not show in time): the pane's error page takes its place.
+  void Abandon(const std::string& why);
   // The page in view is the pane's own error page: nothing was received for its address.
   bool error_page_in_view_ = false;
   unsigned status_in_view_ = 0;  // of the page in view's response; 0 for one not from a server
   // Cancelled when the pane goes: a read of a page's bytes then ends without reaching it.
   GCancellable* reads_;
+
+  // Whether the page's process answers: a small call goes to it every moment, and one left
+  // unanswered too long says it does not.
+  friend struct Probes;
+  void Probe();
+  void SetAnswering(bool answering);
+  // Ends a process that does not answer, before a navigation; false when it answers.
+  bool Recover();
+  void ShowTrouble(const std::string& uri, int trouble);
+  sigc::connection probe_timer_;
+  GCancellable* probes_;
+  bool probe_out_ = false;
+  unsigned probe_serial_ = 0;
+  std::chrono::steady_clock::time_point probe_sent_;
+  std::chrono::milliseconds unanswered_after_{1500};
+  bool answering_ = true;
 };
 
 }  // namespace nobaru::platform::gtk

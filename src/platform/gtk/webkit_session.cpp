@@ -11,6 +11,8 @@ const char* OrNull(const std::string& text) { return text.empty() ? nullptr : te
 WebKitSession::WebKitSession(const std::string& data_dir, const std::string& cache_dir)
     : session_(webkit_network_session_new(OrNull(data_dir), OrNull(cache_dir))) {}
 
+WebKitSession::WebKitSession() : session_(webkit_network_session_new_ephemeral()) {}
+
 WebKitSession::~WebKitSession() { g_object_unref(session_); }
 
 }  // namespace nobaru::platform::gtk

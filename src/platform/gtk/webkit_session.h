@@ -14,6 +14,8 @@ class WebKitSession {
  public:
   // An empty folder leaves that one to WebKit's default.
   WebKitSession(const std::string& data_dir, const std::string& cache_dir);
+  // One that keeps nothing on disk: cookies and site storage go with the program.
+  WebKitSession();
   ~WebKitSession();
   WebKitSession(const WebKitSession&) = delete;
   WebKitSession& operator=(const WebKitSession&) = delete;

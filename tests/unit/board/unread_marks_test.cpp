@@ -10,8 +10,10 @@ constexpr const char* kBoard = "http://board.test/";
 TEST(UnreadMarks, EachLinkIsMarkedFromTheCurrentRoomsLog) {
   // Lines as page arrivals write them; "1234_5" is what a visit to a five-character
   // number leaves behind.
-  const ReadLog log =
-      ReadLogFromLines({"012345,5", "023456,12", "045678,9", "056789,12", "1234_5,0", "067890,x"});
+  const ReadLog log = ReadLogFromLines(
+      {"012345,5", "023456,12", "045678,9", "056789,12", "1234_5,0", "067890,x", "088888,12"});
+  // 088888 was read to 125 comments: the log keeps "12", the full count is kept beside it.
+  const FullCounts read_to{{"088888", 125}};
   const UnreadMark kNone{};
   const UnreadMark kSeen{UnreadState::Seen, ""};
   const struct {
@@ -36,10 +38,13 @@ TEST(UnreadMarks, EachLinkIsMarkedFromTheCurrentRoomsLog) {
       {"http://board.test/tabeno/056789_123.html", kNone},
       {"http://board.test/tabeno/077777_123.html", {UnreadState::New, "新"}},
       {"http://board.test/tabeno/067890_4.html", kNone},  // count field broken
+      // Measured against the full count: 20 more, and nothing more.
+      {"http://board.test/tabeno/088888_145.html", {UnreadState::More, "+20"}},
+      {"http://board.test/tabeno/088888_125.html", kSeen},
   };
   std::vector<std::string> links;
   for (const auto& c : cases) links.push_back(c.link);
-  const std::vector<UnreadMark> marks = UnreadMarks(links, log, kBoard, "tabeno");
+  const std::vector<UnreadMark> marks = UnreadMarks(links, log, read_to, kBoard, "tabeno");
   ASSERT_EQ(marks.size(), links.size());
   for (std::size_t i = 0; i < links.size(); ++i) {
     SCOPED_TRACE(links[i]);
@@ -47,39 +52,8 @@ TEST(UnreadMarks, EachLinkIsMarkedFromTheCurrentRoomsLog) {
     EXPECT_EQ(marks[i].text, cases[i].mark.text);
   }
   // Without a current room nothing can be told.
-  for (const UnreadMark& mark : UnreadMarks(links, log, kBoard, ""))
+  for (const UnreadMark& mark : UnreadMarks(links, log, read_to, kBoard, ""))
     EXPECT_EQ(mark.state, UnreadState::None);
-}
-
-TEST(UnreadMarks, LinkAddressesAreTheHrefsAsTheBrowserReadsThem) {
-  const std::string page =
-      "<html><A HREF=\"http://board.test/a/000001_1.html\">x</A>\n"
-      "<a class=t href='b?x=1&amp;y=&quot;2&quot;&#x41;&#66;&bogus;'>y</a>"
-      "<a\nhref = c.html target=\"_blank\">z</a>"
-      "<!-- <a href=\"commented\"> --> <p>href=\"text\"</p>"
-      "<a title=\"a > b\" href=\"d.html\">w</a><a name=top>";
-  EXPECT_EQ(LinkAddresses(page),
-            (std::vector<std::string>{"http://board.test/a/000001_1.html", "b?x=1&y=\"2\"AB&bogus;",
-                                      "c.html", "d.html"}));
-  EXPECT_TRUE(LinkAddresses("<a href=\"unclosed").empty());
-
-  // Numeric references: every hex digit counts; past U+10FFFF or a surrogate is no character.
-  const struct {
-    const char* href;
-    const char* address;
-  } references[] = {
-      {"&#xff;&#xAF;", "\u00ff\u00af"},
-      {"&#x10FFFF;", "\U0010FFFF"},
-      {"&#x110000;", "&#x110000;"},
-      {"&#1114112;", "&#1114112;"},
-      {"&#xD800;", "&#xD800;"},
-      {"&#0;", "&#0;"},
-      {"&#xg;", "&#xg;"},
-  };
-  for (const auto& r : references)
-    EXPECT_EQ(LinkAddresses("<a href=\"" + std::string(r.href) + "\">"),
-              std::vector<std::string>{r.address})
-        << r.href;
 }
 
 TEST(UnreadMarks, TheDataForThePaneIsEscapedJsonWithEachMarkedLinkOnce) {

@@ -245,6 +245,56 @@ TEST_F(FormChatTest, OnlyThePartnersDatagramsAreShown) {
   EXPECT_EQ(Winsock.remote_host, "partner.example");
 }
 
+TEST(ChatTexts, ANulShowsAndHidesNothing) {
+  EXPECT_EQ(ShownLine(std::string("（花子）") + '\0' + "あと"), "（花子）\u2400あと");
+  EXPECT_EQ(ShownLine(std::string("\0\0", 2)), "\u2400\u2400");
+  EXPECT_EQ(ShownLine("a\tb\r\nc"), "a\tb\r\nc");  // as it came
+}
+
+// The newest lines stay, as many as fit both bounds; the newest always.
+TEST(ChatTexts, TheListKeepsTheNewestLinesWithinItsBounds) {
+  const std::size_t kBig = 65000;
+  struct Case {
+    std::vector<std::size_t> lines;
+    std::vector<std::size_t> gone;  // after each line
+  } cases[] = {
+      {{10, 20, 30}, {0, 0, 0}},
+      {{ShownLines::kMaxBytes, 1}, {0, 1}},
+      {{ShownLines::kMaxBytes + 5}, {0}},  // one line past the bound stays alone
+      {{ShownLines::kMaxBytes - 10, 10, 1}, {0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    ShownLines shown;
+    std::vector<std::size_t> gone;
+    for (std::size_t line : c.lines) gone.push_back(shown.Add(line));
+    EXPECT_EQ(gone, c.gone);
+  }
+  ShownLines many;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < 3000; ++i) kept += 1 - many.Add(1);
+  EXPECT_EQ(kept, ShownLines::kMaxLines);
+  ShownLines big;
+  kept = 0;
+  for (std::size_t i = 0; i < 3000; ++i) kept += 1 - big.Add(kBig);
+  EXPECT_EQ(kept, ShownLines::kMaxBytes / kBig);
+}
+
+TEST_F(FormChatTest, AFloodOfLongLinesKeepsTheNewestAndOnlyThePartnerIsAccepted) {
+  Connect("partner.example");
+  EXPECT_EQ(Winsock.accepted, "192.168.1.20");
+  Winsock.StrangerDropped.emit("192.168.1.66");
+  EXPECT_EQ(SB.text, "相手（192.168.1.20）以外の192.168.1.66から届いたデータは表示しません");
+  for (int i = 0; i < 3000; ++i)
+    Winsock.DataArrival.emit(std::to_string(i) + std::string(64994, 'x'), "192.168.1.20", 1002);
+  ASSERT_EQ(LB.items.size(), ShownLines::kMaxBytes / 65000);
+  EXPECT_EQ(LB.items.back().substr(0, 4), "2999");
+  Winsock.DatagramsLost.emit(40);
+  EXPECT_EQ(SB.text, "受け取りが追いつかず、相手からのメッセージ 40 件を表示できませんでした");
+  form->Command1_Click();
+  Winsock.DataArrival.emit(std::string("a\0b", 3), "192.168.1.20", 1002);
+  EXPECT_EQ(LB.items, std::vector<std::string>{"a\u2400b"});
+}
+
 TEST_F(FormChatTest, EndChatSendsTheLeaveNoticeWhenConnectedAndAlwaysCloses) {
   form->CClose_Click();  // never connected: nothing goes, nothing is said
   EXPECT_TRUE(Winsock.sent.empty());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 
@@ -81,16 +82,23 @@ TEST(FocusOrder, HoldsEveryControlOnceInReadingOrderAndGoesRound) {
   EXPECT_EQ(NextInFocusOrder("commandUpdate", true), "cmdRoomPelo");
   EXPECT_EQ(NextInFocusOrder("cmdUpdate", true), "commandSearch");
   EXPECT_EQ(NextInFocusOrder("commandSearch", true), "commandStop");
-  EXPECT_EQ(NextInFocusOrder("WB1", true), "commandCT");
-  EXPECT_EQ(NextInFocusOrder("WB2", true), "Command1");
+  // Every control before the panes, whose links may be many: the right-hand column after
+  // the top row, the companion links after it, the strip, then the upper and lower pane.
+  EXPECT_EQ(NextInFocusOrder("commandEnd", true), "commandCT");
+  EXPECT_EQ(NextInFocusOrder("commandChat2", true), "cmdWatch");
+  EXPECT_EQ(NextInFocusOrder("cmdWatchList", true), "Command1");
+  EXPECT_EQ(NextInFocusOrder("Command2", true), "cmdCopyUrl");
+  EXPECT_EQ(NextInFocusOrder("txtLastCommentNo", true), "messageBarClose");
+  EXPECT_EQ(NextInFocusOrder("messageBarClose", true), "cmdRetrySaved");
   // The saved copy's bar stands over the main pane (skipped while hidden).
+  EXPECT_EQ(NextInFocusOrder("cmdRetrySaved", true), "WB1");
+  EXPECT_EQ(NextInFocusOrder("WB1", true), "WB2");
   EXPECT_EQ(NextInFocusOrder("WB1", false), "cmdRetrySaved");
-  EXPECT_EQ(NextInFocusOrder("cmdRetrySaved", false), "commandEnd");
   // Round the ends, and in from nowhere.
-  EXPECT_EQ(NextInFocusOrder("Command2", true), "commandBack");
-  EXPECT_EQ(NextInFocusOrder("commandBack", false), "Command2");
+  EXPECT_EQ(NextInFocusOrder("WB2", true), "commandBack");
+  EXPECT_EQ(NextInFocusOrder("commandBack", false), "WB2");
   EXPECT_EQ(NextInFocusOrder("", true), "commandBack");
-  EXPECT_EQ(NextInFocusOrder("", false), "Command2");
+  EXPECT_EQ(NextInFocusOrder("", false), "WB2");
 
   EXPECT_EQ(NextArea(FocusArea::Controls, true), FocusArea::UpperPane);
   EXPECT_EQ(NextArea(FocusArea::UpperPane, true), FocusArea::LowerPane);
@@ -120,6 +128,39 @@ TEST(Zoom, StepsStopAtTheEndsAndKeepAsWholePercentages) {
     EXPECT_FALSE(ParseZoom(bad)) << bad;
 }
 
+TEST(Zoom, TheStatusLineSaysThePanesLevel) {
+  EXPECT_EQ(ZoomStatusText(true, 1.2), "上のペインの文字の大きさ 120%");
+  EXPECT_EQ(ZoomStatusText(false, 0.67), "下のペインの文字の大きさ 67%");
+  EXPECT_EQ(ZoomStatusText(false, 1.33), "下のペインの文字の大きさ 133%");
+}
+
+TEST(KeyList, KeysAreWrittenAsAKeyboardShowsThem) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<Alt>Left", "Alt+←"},       {"<Alt>Right", "Alt+→"},     {"F5", "F5"},
+      {"<Control>r", "Ctrl+R"},     {"<Control>plus", "Ctrl++"}, {"<Control>minus", "Ctrl+-"},
+      {"<Control><Shift>g", "Ctrl+Shift+G"}, {"<Shift>F3", "Shift+F3"}, {"Escape", "Esc"},
+      {"<Control>question", "Ctrl+?"}, {"<Control>5", "Ctrl+5"},
+  };
+  for (const auto& [accelerator, text] : cases) EXPECT_EQ(KeyText(accelerator), text) << accelerator;
+}
+
+TEST(KeyList, ListsEveryKeyOnceAndThePagesOwnKeys) {
+  std::set<std::string> titles;
+  std::map<std::string, std::string> page;
+  for (const ShortcutGroup& group : ShortcutGroups()) {
+    EXPECT_FALSE(group.rows.empty()) << group.title;
+    for (const ShortcutRow& row : group.rows) {
+      EXPECT_TRUE(titles.insert(group.title + row.title).second) << row.title;
+      if (group.title.starts_with("スレッドを読む")) page[row.keys] = row.title;
+    }
+  }
+  for (const ActionSpec& a : kActions)
+    if (!ShownKeys(a).empty())
+      EXPECT_TRUE(titles.contains(std::string(a.group) + std::string(a.title))) << a.name;
+  EXPECT_EQ(page["N"], "次の新着コメントへ");
+  EXPECT_EQ(page["P"], "前の新着コメントへ");
+}
+
 TEST(FindBar, SaysTheCountOrThatNothingMatched) {
   EXPECT_EQ(FindStatusText(std::nullopt), "");
   EXPECT_EQ(FindStatusText(0u), "見つかりません");
@@ -146,7 +187,7 @@ TEST(PaneMenu, OffersOnlyWhatTheWindowCanDoInJapanese) {
     PaneMenuTarget target;
     std::vector<E> entries;
   } cases[] = {
-      {{"", false, false, false}, {E::Find}},
+      {{"", false, false, false}, {E::Back, E::Forward, E::Reload, E::Find}},
       {{"http://board.test/", false, false, false}, {E::OpenInBrowser, E::CopyLinkUrl, E::Find}},
       {{"mailto:a@b", false, false, false}, {E::CopyLinkUrl, E::Find}},
       {{"", true, false, false}, {E::Copy, E::Find}},
@@ -154,33 +195,11 @@ TEST(PaneMenu, OffersOnlyWhatTheWindowCanDoInJapanese) {
       {{"", false, false, true}, {E::CopyImage, E::Find}},
   };
   for (const Case& c : cases) EXPECT_EQ(PaneMenuEntries(c.target), c.entries) << c.target.link_uri;
+  EXPECT_EQ(PaneMenuLabel(E::Back), "戻る");
+  EXPECT_EQ(PaneMenuLabel(E::Forward), "進む");
+  EXPECT_EQ(PaneMenuLabel(E::Reload), "更新");
   EXPECT_EQ(PaneMenuLabel(E::OpenInBrowser), "ブラウザで開く");
   EXPECT_EQ(PaneMenuLabel(E::CopyLinkUrl), "リンクのURLをコピー");
-}
-
-TEST(Fit, ShrinksInProportionDownToTheMinimumAndOpensWithinTheScreen) {
-  EXPECT_DOUBLE_EQ(LayoutScale(kDesignWidthTwips, kDesignHeightTwips), 1.0);
-  EXPECT_DOUBLE_EQ(LayoutScale(2 * kDesignWidthTwips, kDesignHeightTwips), 1.0);
-  EXPECT_NEAR(LayoutScale(kDesignWidthTwips * 3 / 4, kDesignHeightTwips), 0.75, 0.001);
-  EXPECT_DOUBLE_EQ(LayoutScale(100, 100), kMinLayoutScale);
-
-  // Edges are scaled, not sizes: controls that meet (or overlap) in the design still do.
-  const TwipRect wb1 = ScaledRect(kWB1Rect, 0.65), strip = ScaledRect(kStripRect, 0.65);
-  EXPECT_GE(wb1.top + wb1.height, strip.top);
-  EXPECT_EQ(wb1.top + wb1.height, 4768);  // 7335 × 0.65, rounded
-
-  // 1280×1024 at scale 2 is 640×512 logical pixels (less a title bar): the window fits.
-  constexpr int kTwipsPerPixel = 15;
-  const TwipSize at_scale_2 = OpeningSize(640 * kTwipsPerPixel, (512 - 40) * kTwipsPerPixel);
-  EXPECT_LE(at_scale_2.width, 640 * kTwipsPerPixel);
-  EXPECT_LE(at_scale_2.height, (512 - 40) * kTwipsPerPixel);
-  EXPECT_NEAR(static_cast<double>(at_scale_2.width) / at_scale_2.height,
-              static_cast<double>(kDesignWidthTwips) / kDesignHeightTwips, 0.01);
-  const TwipSize roomy = OpeningSize(1600 * kTwipsPerPixel, 1200 * kTwipsPerPixel);
-  EXPECT_EQ(roomy.width, kDesignWidthTwips);
-  EXPECT_EQ(roomy.height, kDesignHeightTwips);
-  const TwipSize tiny = OpeningSize(300 * kTwipsPerPixel, 200 * kTwipsPerPixel);
-  EXPECT_EQ(tiny.width, static_cast<int>(kDesignWidthTwips * kMinLayoutScale));
 }
 
 }  // namespace

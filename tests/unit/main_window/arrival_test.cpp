@@ -190,7 +190,9 @@ TEST_F(Arrival, AReportForAPageThePaneHasSinceLeftIsNotHandled) {
   // The waiting page finished while the list was fetched; its report comes after the list.
   form->WB1_NavigateComplete2("http://sites.test/home/wait_kune.htm");
   EXPECT_EQ(form->status, "list");
-  form->WB1_NavigateComplete2(Folder() + "wb1.htm");
+  EXPECT_EQ(textURL.text, "ターゲット修正") << "the list is not on screen yet";
+  WB1.Navigate("file://" + Folder() + "wb1.htm");  // as the pane names the file it shows
+  form->WB1_NavigateComplete2("file://" + Folder() + "wb1.htm");
   EXPECT_EQ(WB1.DeliverPageReads(), 0);
   EXPECT_EQ(form->status, "");
   EXPECT_EQ(WB2.LocationURL(), "http://sites.test/home/wb2_default.htm");
@@ -416,31 +418,41 @@ TEST_F(Arrival, TheListIsMarkedFromTheReadLogEachTimeItIsShown) {
                              "<a href=\"http://board.test/pelo/034567_1.html\">秋</a>"});
   const std::string list_bytes = ReadFileBytes(list_file);
   const std::string list = "file://" + list_file;
-  const auto marks = [&] { return WB1.marked.empty() ? "" : WB1.marked.back().second; };
+  const auto marked = [&] { return WB1.CallsOf("List.MarkLinks"); };
+  const auto marks = [&] { return marked().empty() ? "" : marked().back().argument; };
 
   Arrive(list);
-  ASSERT_EQ(WB1.marked.size(), 1u);
-  EXPECT_EQ(WB1.marked[0].first, list_file);
-  EXPECT_EQ(marks(), R"([["http://board.test/kunedo/012345_12.html","新","new"],)"
-                     R"(["http://board.test/kunedo/023456_3.html","新","new"]])");
+  ASSERT_EQ(marked().size(), 1u);
+  EXPECT_EQ(marked()[0].page, list);
+  EXPECT_EQ(marks(), R"({"marks":[["http://board.test/kunedo/012345_12.html","新","new"],)"
+                     R"(["http://board.test/kunedo/023456_3.html","新","new"]]})");
 
   Arrive(kThread);  // records 012345 with 12 comments
-  EXPECT_EQ(WB1.marked.size(), 1u) << "a thread page is never marked";
+  EXPECT_EQ(marked().size(), 1u) << "a thread page is never marked";
   WriteTextLines(Folder() + "log/kunedo.log", [&] {
     auto lines = Log();
     lines[1] = "023456,1";
     return lines;
   }());
   Arrive(list);
-  EXPECT_EQ(marks(), R"([["http://board.test/kunedo/012345_12.html","","seen"],)"
-                     R"(["http://board.test/kunedo/023456_3.html","+2","more"]])");
+  EXPECT_EQ(marks(), R"({"marks":[["http://board.test/kunedo/012345_12.html","","seen"],)"
+                     R"(["http://board.test/kunedo/023456_3.html","+2","more"]]})");
   EXPECT_EQ(ReadFileBytes(list_file), list_bytes);
+
+  // A thread read to 125 comments: the log keeps "12", the thread store the full count, and
+  // 20 comments more are "+20", not a thread the list cannot tell about.
+  Arrive("http://board.test/kunedo/045678_125.html");
+  WriteTextLines(list_file, {"<html><a href=\"http://board.test/kunedo/045678_145.html\">冬</a>"
+                             "<a href=\"http://board.test/kunedo/045678_125.html\">冬</a>"});
+  Arrive(list);
+  EXPECT_EQ(marks(), R"({"marks":[["http://board.test/kunedo/045678_145.html","+20","more"],)"
+                     R"(["http://board.test/kunedo/045678_125.html","","seen"]]})");
 
   // A log that cannot be read: the list shows unmarked, and the user is told why.
   std::filesystem::remove(Folder() + "log/kunedo.log");
   std::filesystem::create_directory(Folder() + "log/kunedo.log");
   Arrive(list);
-  EXPECT_EQ(WB1.marked.size(), 2u);
+  EXPECT_EQ(marked().size(), 3u);
   EXPECT_EQ(textURL.text, "既読記録を読めず、新着の印を付けられませんでした");
 }
 

@@ -105,6 +105,25 @@ TEST_F(FailureStyles, StartUpClearsWhatAKilledWriteLeftBehind) {
   EXPECT_FALSE(std::filesystem::exists(Folder() + "log/kunedo.log.tmp-Ab12Cd"));
 }
 
+// The folder serves, but the panes' part of it does not: said once, the start-up runs.
+TEST_F(FailureStyles, PanesThatKeepNothingAreSaid) {
+  std::vector<std::string> told;
+  form = std::make_unique<main_window::FormMain>(
+      Controls(),
+      [&] {
+        auto s = Services();
+        s.tell_user = [&](const std::string& m) { told.push_back(m); };
+        s.pane_data_problem = "/x/webkit/ を使えません（同じ名前のファイルがあります）";
+        return s;
+      }(),
+      endpoints_, main_window::FolderChoice{Folder(), "", "", ""});
+  form->Form_Load();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("終了すると消えます（/x/webkit/ を使えません"), std::string::npos)
+      << told[0];
+  EXPECT_EQ(form->para0, "kunedo");
+}
+
 // Said at once; who goes on gets the whole start-up, and only the writes fail.
 TEST_F(FailureStyles, AFolderThatCannotBeUsedIsSaidAtOnceAndTheWindowStillStarts) {
   const struct {

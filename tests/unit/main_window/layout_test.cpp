@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "main_window/form_main_layout.h"
 
 namespace nobaru::main_window {
@@ -128,6 +131,101 @@ TEST(Layout, ALargerWindowGivesTheRoomToThePanes) {
     EXPECT_EQ(r.top - c.design.top, c.moved_down) << c.what;
     EXPECT_EQ(r.width, c.design.width) << c.what;
   }
+}
+
+// Every control of the layout with how it stretches, as the window places them.
+std::vector<std::pair<TwipRect, Stretch>> Controls() {
+  std::vector<std::pair<TwipRect, Stretch>> all{{kWB1Rect, Stretch::UpperPane},
+                                                 {kWB2Rect, Stretch::LowerPane},
+                                                 {kStripRect, Stretch::Width},
+                                                 {kChkSaikinRect, Stretch::Keep},
+                                                 {kProgressBarRect, Stretch::Width},
+                                                 {kShape10Rect, Stretch::Keep}};
+  for (const ButtonSpec& b : kButtons) all.push_back({b.rect, Stretch::Keep});
+  for (const EntrySpec& e : kEntries)
+    all.push_back({e.rect, e.name == "textURL" ? Stretch::Width : Stretch::Keep});
+  for (const LabelSpec& l : kLabels) all.push_back({l.rect, Stretch::Keep});
+  return all;
+}
+
+bool Overlap(const TwipRect& a, const TwipRect& b) {
+  return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+         b.top < a.top + a.height;
+}
+
+constexpr int kPx = 15;  // twips to a logical pixel
+
+TEST(Fit, TheWindowOpensAsWideAndAsHighAsTheWorkAreaLetsIt) {
+  struct Case {
+    int work_width_px, work_height_px, width_px, height_px;
+  } cases[] = {
+      {1024, 600 - 40, 983, 560},   // a netbook: all its height, the design's width
+      {1366, 768 - 40, 983, 712},   // the design fits
+      {1920, 1080 - 40, 983, 712},  //
+      {640, 512 - 40, 640, 472},    // 1280×1024 at scale 2: narrower than the design
+  };
+  for (const Case& c : cases) {
+    const TwipSize size = OpeningSize(c.work_width_px * kPx, c.work_height_px * kPx);
+    EXPECT_EQ(size.width, c.width_px * kPx) << c.work_width_px << "x" << c.work_height_px;
+    EXPECT_EQ(size.height, c.height_px * kPx) << c.work_width_px << "x" << c.work_height_px;
+  }
+}
+
+TEST(Fit, AShorterWindowKeepsEveryControlWholeAndGivesUpFreeRoomAndPaneHeight) {
+  const std::vector<std::pair<TwipRect, Stretch>> controls = Controls();
+  // At the design size nothing moves; 1024×600 leaves 560 pixels of height.
+  const LayoutFit design = FitLayout(kDesignWidthTwips, kDesignHeightTwips);
+  for (const auto& [rect, stretch] : controls)
+    EXPECT_TRUE(Same(FittedRect(rect, stretch, design), rect));
+  const LayoutFit fit = FitLayout(kDesignWidthTwips, 560 * kPx);
+  EXPECT_EQ(fit.height, 560 * kPx) << "no scrolling at 1024×600";
+  EXPECT_EQ(fit.upper_short + fit.lower_short, kDesignHeightTwips - 560 * kPx);
+
+  const TwipRect wb1 = FittedRect(kWB1Rect, Stretch::UpperPane, fit);
+  const TwipRect wb2 = FittedRect(kWB2Rect, Stretch::LowerPane, fit);
+  const TwipRect strip = FittedRect(kStripRect, Stretch::Width, fit);
+  EXPECT_GE(wb1.height, kMinUpperPaneTwips);
+  EXPECT_GE(wb2.height, kMinLowerPaneTwips);
+  // The strip still sits between the panes, touching both as in the design.
+  EXPECT_EQ(wb1.top + wb1.height - strip.top, kWB1Rect.top + kWB1Rect.height - kStripRect.top);
+  EXPECT_EQ(wb2.top - strip.top, kWB2Rect.top - kStripRect.top);
+  EXPECT_EQ(wb2.top + wb2.height, fit.height + (kWB2Rect.top + kWB2Rect.height - kDesignHeightTwips));
+
+  // Each control keeps its size, stays inside, and meets no control it did not meet before.
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    const auto& [a, stretch_a] = controls[i];
+    const TwipRect fa = FittedRect(a, stretch_a, fit);
+    if (stretch_a == Stretch::Keep) {
+      EXPECT_EQ(fa.width, a.width);
+      EXPECT_EQ(fa.height, a.height);
+    }
+    EXPECT_LE(fa.top + fa.height, fit.height + 15) << a.left << "," << a.top;
+    for (std::size_t j = i + 1; j < controls.size(); ++j) {
+      const auto& [b, stretch_b] = controls[j];
+      if (Overlap(a, b)) continue;
+      EXPECT_FALSE(Overlap(fa, FittedRect(b, stretch_b, fit)))
+          << a.left << "," << a.top << " and " << b.left << "," << b.top;
+    }
+  }
+}
+
+TEST(Fit, BelowTheSmallestLayoutTheWindowScrollsRatherThanShrinkingText) {
+  const TwipSize smallest = SmallestLayout();
+  EXPECT_LT(smallest.height, 560 * kPx);
+  const LayoutFit tiny = FitLayout(300 * kPx, 200 * kPx);
+  EXPECT_EQ(tiny.width, kDesignWidthTwips);
+  EXPECT_EQ(tiny.height, smallest.height);
+  // Wider and taller than the design: the room goes to the panes as before.
+  const LayoutFit roomy = FitLayout(kDesignWidthTwips + 3000, kDesignHeightTwips + 2000);
+  EXPECT_EQ(roomy.width, kDesignWidthTwips + 3000);
+  EXPECT_EQ(roomy.height, kDesignHeightTwips + 2000);
+  EXPECT_TRUE(Same(FittedRect(kWB1Rect, Stretch::UpperPane, roomy),
+                   GrownRect(kWB1Rect, Stretch::UpperPane, 3000, 2000)));
+  // Wider and shorter at once: the right-hand column follows the edge and gives up room.
+  const LayoutFit wide_short = FitLayout(kDesignWidthTwips + 600, 560 * kPx);
+  const TwipRect end = FittedRect({13320, 9480, 1335, 375}, Stretch::Keep, wide_short);
+  EXPECT_EQ(end.left, 13320 + 600);
+  EXPECT_LT(end.top, 9480);
 }
 
 }  // namespace

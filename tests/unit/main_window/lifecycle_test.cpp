@@ -192,5 +192,39 @@ TEST(ProgramFolder, CacheFolderFollowsXdgCacheHomeAndIgnoresTheProgramFolder) {
   EXPECT_EQ(CacheFolder(FolderChoice{"/srv/nobaru", "", "", "", ""}), "");
 }
 
+// WebKit cannot start a web process on a folder it cannot use: the panes then keep nothing.
+TEST(ProgramFolder, ThePanesKeepTheirDataOnlyWhereTheFoldersServe) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("nobaru-panes-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "good");
+  std::ofstream(root / "file") << "x";
+  fs::create_directories(root / "webkit-file");
+  std::ofstream(root / "webkit-file" / "webkit") << "x";
+  const std::string r = root.string() + "/";
+  using main_window::FolderChoice;
+  const struct {
+    FolderChoice choice;
+    std::string data, cache, problem_names;  // `problem_names`: a folder the problem names
+  } cases[] = {
+      {{r + "good", "", "", "/nonexistent-home", r + "cache"},
+       r + "good/webkit/", r + "cache/nobaru/", ""},
+      {{r + "file", "", "", "/nonexistent-home", r + "cache"}, "", "", r + "file/webkit/"},
+      {{r + "webkit-file", "", "", "/nonexistent-home", r + "cache"}, "", "",
+       r + "webkit-file/webkit/"},
+      {{r + "good", "", "", "/nonexistent-home", r + "file"}, "", "", r + "file/nobaru/"},
+      {{"", "", "", "", ""}, "", "", ""},  // no folder at all
+  };
+  for (const auto& c : cases) {
+    const main_window::PaneDataFolders got = main_window::ChoosePaneDataFolders(c.choice);
+    EXPECT_EQ(got.data, c.data) << c.choice.dir_option;
+    EXPECT_EQ(got.cache, c.cache) << c.choice.dir_option;
+    EXPECT_EQ(got.Kept(), c.data != "") << c.choice.dir_option;
+    EXPECT_NE(got.problem.find(c.problem_names), std::string::npos) << got.problem;
+  }
+  EXPECT_TRUE(fs::is_directory(root / "good" / "webkit"));
+  fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace nobaru::testing

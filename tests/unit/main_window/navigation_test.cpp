@@ -69,8 +69,8 @@ TEST_F(Navigation, RefreshAndStopActOnBothPanes) {
   EXPECT_EQ(textMSGNo.text, "12");
 }
 
-// A load that goes on shows what it loads; a stop says it stopped; an arrival takes the
-// waiting text away again, but never a text something else put there since.
+// A load that goes on shows what it loads; a stop says it stopped; an arrival puts back
+// what the line said before the waiting text, but never over a text put there since.
 TEST_F(Navigation, AWaitShowsAndAStopSaysSo) {
   textURL.text = "前の表示";
   form->WB1_LoadWaiting("http://board.test/kunedo/012345_3.html");
@@ -86,12 +86,24 @@ TEST_F(Navigation, AWaitShowsAndAStopSaysSo) {
   form->PaneArrived();
   EXPECT_EQ(textURL.text, "読み込みを中止しました");
 
+  // The list refused while the lower pane was slow to show its page: still said after.
+  textURL.text = "リストのページが大きすぎます（16MB超）（前回のリストを表示しています）";
   WB2.loading = true;
-  form->WB2_LoadWaiting("http://sites.test/searchhelp/white.htm");
-  EXPECT_EQ(textURL.text, "下の欄に読み込み中です… http://sites.test/searchhelp/white.htm");
+  form->WB2_LoadWaiting("http://sites.test/home/wb2_default.htm");
+  EXPECT_EQ(textURL.text, "下の欄に読み込み中です… http://sites.test/home/wb2_default.htm");
+  WB1.loading = true;
+  form->WB1_LoadWaiting("file:///home/u/wb1.htm");
+  WB1.loading = false;
+  form->PaneArrived();
+  EXPECT_EQ(textURL.text, "読み込み中です… file:///home/u/wb1.htm") << "the lower pane still loads";
   WB2.loading = false;
   form->PaneArrived();
-  EXPECT_EQ(textURL.text, "");
+  EXPECT_EQ(textURL.text, "リストのページが大きすぎます（16MB超）（前回のリストを表示しています）");
+
+  // A page the pane gave up is said in its place.
+  form->WB1_PageAbandoned("file:///home/u/wb1.htm", "ページが大きすぎて、時間内に表示できませんでした。");
+  EXPECT_EQ(textURL.text,
+            "リストを表示できませんでした（ページが大きすぎて、時間内に表示できませんでした。）");
 
   WB1.loading = true;
   form->WB1_LoadWaiting("http://board.test/");

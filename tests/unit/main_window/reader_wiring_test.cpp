@@ -8,11 +8,13 @@
 #include "main_window/form_main_fixture.h"
 #include "main_window/form_main_reader.h"
 #include "reader/json.h"
+#include "reader/page_protocol.h"
 
 namespace nobaru::testing {
 namespace {
 
 using main_window::PageVisit;
+namespace protocol = reader::protocol;
 
 const std::string kThread = "http://board.test/kunedo/012345_30.html";
 
@@ -53,6 +55,15 @@ TEST(ReaderWiring, ThePostedThreadIsTheAnswersLinkToThisThread) {
             std::nullopt);
 }
 
+TEST(ReaderWiring, TheLocalPathOfAFileAddress) {
+  EXPECT_EQ(main_window::PathOfFileUri("file:///home/a%20b/comment.htm"), "/home/a b/comment.htm");
+  EXPECT_EQ(main_window::PathOfFileUri("file:///tmp/%E3%81%82/x"), "/tmp/あ/x");
+  EXPECT_EQ(main_window::PathOfFileUri("http://board.test/comment.htm"), std::nullopt);
+  EXPECT_EQ(main_window::PathOfFileUri("file:///tmp/x%2"), std::nullopt);
+  EXPECT_EQ(main_window::PathOfFileUri("file:///tmp/x%00y"), std::nullopt);
+  EXPECT_EQ(main_window::PathOfFileUri("file:///tmp/comment.htm#x"), std::nullopt);
+}
+
 class ReaderWiringForm : public FormMainTest {
  protected:
   void SetUp() override {
@@ -60,158 +71,260 @@ class ReaderWiringForm : public FormMainTest {
     fetch.pages[kThread] = "<p>投稿番号 1</p>";
   }
 
+  void WriteLog(int read) {
+    std::string log = "012345," + std::to_string(read) + "\r\n";
+    for (int i = 1; i < 100; ++i) log += "100000,0\r\n";
+    std::ofstream(Folder() + "log/kunedo.log", std::ios::binary) << log;
+  }
+
   // The thread arrives, read up to `read` before (0: never).
-  void Arrive(int read) {
-    if (read > 0) {
-      std::string log = "012345," + std::to_string(read) + "\r\n";
-      for (int i = 1; i < 100; ++i) log += "100000,0\r\n";
-      std::ofstream(Folder() + "log/kunedo.log", std::ios::binary) << log;
-    }
-    WB1.Navigate(kThread);
+  void Arrive(int read, const std::string& url = kThread) {
+    if (read > 0) WriteLog(read);
+    WB1.Navigate(url);
     WB1.title = "春の話";
-    form->WB1_NavigateComplete2(kThread);
+    form->WB1_NavigateComplete2(url);
   }
 
-  // The script's answer: comments 1..n, comment 5 quoting 3, comment 8 with "ひみつ".
-  static std::string Comments(int n, bool again = false, const std::string& url = kThread) {
-    reader::JsonWriter w;
-    w.BeginObject().Key("kind").String("comments").Key("url").String(url);
-    w.Key("again").Bool(again).Key("navigation").String("navigate");
-    w.Key("fragment").Bool(false).Key("comments").BeginArray();
-    for (int i = 1; i <= n; ++i) {
-      w.BeginObject().Key("no").Int(i).Key("label").String("投稿番号 " + std::to_string(i) + "　名無し");
-      w.Key("text").String(i == 5 ? ">>3 そう" : i == 8 ? "ひみつ の話" : "本文").EndObject();
-    }
-    w.EndArray().EndObject();
-    return w.Text();
+  // The script's comments 1..n of document `document`: comment 5 quotes 3, comment 8
+  // says "ひみつ".
+  static std::string Comments(int n, const std::string& document = "d1", bool again = false,
+                              const std::string& url = kThread) {
+    protocol::ReaderComments m;
+    m.url = url;
+    m.document = document;
+    m.again = again;
+    m.navigation = "navigate";
+    for (int i = 1; i <= n; ++i)
+      m.comments.push_back({i, "投稿番号 " + std::to_string(i) + "　名無し",
+                            i == 5 ? ">>3 そう" : i == 8 ? "ひみつ の話" : "本文"});
+    return protocol::Write(m);
   }
 
-  const reader::JsonValue Applied() {
-    EXPECT_FALSE(WB1.calls.empty());
-    EXPECT_EQ(WB1.calls.back().function, "apply");
-    EXPECT_EQ(WB1.calls.back().page, kThread);
-    return reader::ParseJson(WB1.calls.back().argument).value_or(reader::JsonValue());
+  reader::JsonValue Applied() {
+    const auto applies = WB1.CallsOf("Reader.Apply");
+    EXPECT_FALSE(applies.empty());
+    if (applies.empty()) return {};
+    EXPECT_EQ(applies.back().page, kThread);
+    return reader::ParseJson(applies.back().argument).value_or(reader::JsonValue());
+  }
+  static int OpenAt(const reader::JsonValue& args) {
+    const reader::JsonValue* open = args.Find("decisions")->Find("open");
+    return open ? static_cast<int>(open->Find("no")->AsNumber()) : 0;
   }
 };
 
-TEST_F(ReaderWiringForm, AThreadReadBeforeOpensAtTheFirstUnreadAndSaysHowManyAreNew) {
-  Arrive(12);
-  ASSERT_EQ(WB1.calls.size(), 1u);
-  EXPECT_EQ(WB1.calls[0].function, "comments");
-  EXPECT_EQ(WB1.calls[0].page, kThread);
-
-  form->WB1_PageMessage(Comments(30));
-  const reader::JsonValue args = Applied();
-  EXPECT_TRUE(args.Find("jump")->AsBool());
-  EXPECT_TRUE(args.Find("marks")->AsBool());
-  const reader::JsonValue* decisions = args.Find("decisions");
-  ASSERT_NE(decisions, nullptr);
-  EXPECT_EQ(decisions->Find("open")->Find("no")->AsNumber(), 13);
-  EXPECT_EQ(decisions->Find("new")->AsArray().size(), 18u);
-  EXPECT_EQ(textURL.text, "新着 18 件　春の話");
+// The script hands the comments over as soon as the page's document is there, often before
+// the load's end is handled, or when the arrival asks for them: either way round, the
+// decisions are the read log's as it was, and the status line says what is new.
+TEST_F(ReaderWiringForm, AThreadReadBeforeOpensAtTheFirstUnreadWhicheverComesFirst) {
+  for (const bool comments_first : {true, false}) {
+    SCOPED_TRACE(comments_first ? "comments first" : "arrival first");
+    WB1.calls.clear();
+    WriteLog(12);
+    const std::string document = comments_first ? "early" : "late";
+    if (comments_first) {
+      WB1.Navigate(kThread);
+      form->WB1_PageMessage(Comments(30, document));
+      Arrive(0);
+      EXPECT_TRUE(WB1.CallsOf("Reader.Collect").empty()) << "nothing more to ask";
+    } else {
+      Arrive(0);
+      ASSERT_EQ(WB1.CallsOf("Reader.Collect").size(), 1u);
+      form->WB1_PageMessage(Comments(30, document));
+    }
+    const reader::JsonValue args = Applied();
+    EXPECT_EQ(args.Find("document")->AsString(), document);
+    EXPECT_TRUE(args.Find("jump")->AsBool());
+    EXPECT_TRUE(args.Find("reveal")->AsBool());
+    EXPECT_EQ(OpenAt(args), 13);
+    EXPECT_EQ(args.Find("decisions")->Find("fresh")->AsArray().size(), 18u);
+    EXPECT_EQ(textURL.text, "新着 18 件　春の話");
+    EXPECT_EQ(ReadTextLines(Folder() + "log/kunedo.log")[0], "012345,30");
+    ASSERT_NE(form->ReaderModel(), nullptr);
+    EXPECT_EQ(form->ReaderModel()->Count(), 30u);
+  }
 }
 
-// The read log keeps "12" for a thread read up to 123: the full count kept beside it says
-// where to go on, as long as the log's figure is what that count leaves there.
+// The read log keeps "12" for a thread read up to 123, and "99" for one read to 990-999:
+// the full count kept beside it says where to go on, as long as the log's figure is what
+// that count leaves there.
 TEST_F(ReaderWiringForm, AThreadPast99CommentsOpensAfterTheFullCountReadBefore) {
-  const std::string first = "http://board.test/kunedo/012345_123.html";
-  const std::string later = "http://board.test/kunedo/012345_130.html";
-  const auto open_at = [&](const std::string& url) {
+  const board::ThreadKey key{"kunedo", "012345"};
+  // Read up to `read_to` (the log keeps its first two digits), the thread store keeping `kept`.
+  const auto open_at = [&](int read_to, int now, int kept) {
+    std::string log = "012345," + std::to_string(read_to).substr(0, 2) + "\r\n";
+    for (int i = 1; i < 100; ++i) log += "100000,0\r\n";
+    std::ofstream(Folder() + "log/kunedo.log", std::ios::binary) << log;
+    form->Threads()->RecordRead(key, kept, "");
+    const std::string url = "http://board.test/kunedo/012345_" + std::to_string(now) + ".html";
     WB1.calls.clear();
     WB1.Navigate(url);
     form->WB1_NavigateComplete2(url);
-    form->WB1_PageMessage(Comments(130, false, url));
-    const reader::JsonValue args = reader::ParseJson(WB1.calls.back().argument).value_or(reader::JsonValue());
-    const reader::JsonValue* open = args.Find("decisions") ? args.Find("decisions")->Find("open") : nullptr;
-    return open ? static_cast<int>(open->Find("no")->AsNumber()) : 0;
+    form->WB1_PageMessage(Comments(now, "d" + std::to_string(now) + "-" + std::to_string(kept), false, url));
+    const auto applies = WB1.CallsOf("Reader.Apply");
+    if (applies.empty()) return 0;
+    return OpenAt(reader::ParseJson(applies.back().argument).value_or(reader::JsonValue()));
   };
-  open_at(first);
-  EXPECT_EQ(ReadTextLines(Folder() + "log/kunedo.log")[0], "012345,12");
-  const board::ThreadKey key{"kunedo", "012345"};
-  EXPECT_EQ(form->Threads()->Find(key)->read_count, 123);
-  EXPECT_FALSE(std::filesystem::exists(Folder() + "read_counts.txt")) << "the store keeps it now";
-
-  EXPECT_EQ(open_at(later), 124);
+  EXPECT_EQ(open_at(123, 130, 123), 124);
   EXPECT_EQ(textURL.text.rfind("新着 7 件", 0), 0u) << textURL.text;
   EXPECT_EQ(txtLastCommentNo.text, "123");  // the full count, not the read log's "12"
-
+  EXPECT_EQ(form->Threads()->Find(key)->read_count, 130);
+  EXPECT_FALSE(std::filesystem::exists(Folder() + "read_counts.txt")) << "the store keeps it now";
+  EXPECT_EQ(open_at(995, 1000, 995), 996);
+  EXPECT_EQ(open_at(990, 999, 990), 991);
   // Kept by a run that did not write the full count, the log's figure stands.
-  form->Threads()->RecordRead(key, 99, "");
-  EXPECT_EQ(open_at(later), 14);
-  EXPECT_EQ(txtLastCommentNo.text, "13");
+  EXPECT_EQ(open_at(123, 130, 99), 13);
+  EXPECT_EQ(txtLastCommentNo.text, "12");
 }
 
 TEST_F(ReaderWiringForm, APageComeBackToKeepsItsPlaceAndMarksButFollowsTheHiddenList) {
   std::ofstream(Folder() + "hidden.txt", std::ios::binary) << "word:" << Utf8ToCp932("ひみつ") << "\r\n";
   Arrive(12);
-  form->WB1_PageMessage(Comments(30, /*again=*/true));
+  // The page cache's document, which shows 8 and 9 folded as they were.
+  protocol::ReaderComments back = std::get<protocol::ReaderComments>(*protocol::Parse(Comments(30, "d1", true)));
+  back.folded = {8, 9};
+  form->WB1_PageMessage(protocol::Write(back));
   const reader::JsonValue args = Applied();
   EXPECT_FALSE(args.Find("jump")->AsBool());
-  EXPECT_FALSE(args.Find("marks")->AsBool());
-  ASSERT_EQ(args.Find("decisions")->Find("hidden")->AsArray().size(), 1u);
+  const reader::JsonValue* d = args.Find("decisions");
+  ASSERT_EQ(d->Find("hide")->AsArray().size(), 1u);
+  EXPECT_EQ(d->Find("show")->AsArray().size(), 1u);  // 9 no longer hides
+  EXPECT_TRUE(d->Find("fresh")->AsArray().empty());
+  EXPECT_TRUE(d->Find("anchors")->AsArray().empty());
   EXPECT_EQ(textURL.text, "春の話");  // no "新着" for a page already seen
 
-  // A word hidden from the context menu applies to the page in view, where it stands.
+  // A word hidden from the context menu applies to the page in view, where it stands:
+  // only the comments whose state changed.
   WB1.calls.clear();
   form->ReaderHideSelection();
   ASSERT_EQ(WB1.calls.size(), 1u);
-  EXPECT_EQ(WB1.calls[0].function, "selection");
-  form->WB1_PageMessage(R"({"kind":"selection","url":")" + kThread + R"(","text":" 本文\nあと"})");
+  EXPECT_EQ(WB1.calls[0].function, "Reader.Select");
+  form->WB1_PageMessage(protocol::Write(protocol::ReaderSelection{kThread, " 本文\nあと"}));
   const reader::JsonValue again = Applied();
   EXPECT_FALSE(again.Find("jump")->AsBool());
-  // Every comment but 5 says "本文" or "ひみつ".
-  EXPECT_EQ(again.Find("decisions")->Find("hidden")->AsArray().size(), 29u);
+  // Every comment but 5 and 8 says "本文"; 8 was hidden already.
+  EXPECT_EQ(again.Find("decisions")->Find("hide")->AsArray().size(), 28u);
   EXPECT_NE(textURL.text.find("本文"), std::string::npos) << textURL.text;
   EXPECT_NE(Cp932ToUtf8(ReadFileBytes(Folder() + "hidden.txt")).find("本文"), std::string::npos);
 }
 
-TEST_F(ReaderWiringForm, AnswersForAnotherPageAndPagesWithoutCommentsGetNothing) {
+TEST_F(ReaderWiringForm, AnswersForAnotherPageAndPagesThatAreNoThreadGetNothingButTheirShow) {
   Arrive(0);
   WB1.calls.clear();
-  form->WB1_PageMessage(Comments(30, false, "http://board.test/kunedo/999999_3.html"));
-  form->WB1_PageMessage(R"({"kind":"comments","url":")" + kThread + R"(","comments":[]})");
+  form->WB1_PageMessage(Comments(30, "d1", false, "http://board.test/kunedo/999999_3.html"));
   form->WB1_PageMessage("not json");
+  form->WB1_PageMessage(R"({"type":"Reader.Nothing","url":")" + kThread + R"("})");
   EXPECT_TRUE(WB1.calls.empty());
+  // The help page, held for the reader, is let go as it is.
+  const std::string help = "http://sites.test/help/index.htm";
+  WB1.Navigate(help);
+  form->WB1_PageMessage(Comments(2, "h", false, help));
+  ASSERT_EQ(WB1.calls.size(), 1u);
+  const reader::JsonValue let_go = reader::ParseJson(WB1.calls[0].argument).value();
+  EXPECT_TRUE(let_go.Find("reveal")->AsBool());
+  EXPECT_FALSE(let_go.Find("jump")->AsBool());
+  EXPECT_EQ(form->ReaderModel(), nullptr);
   // A script that failed is said on the status line.
-  form->ReaderScriptFailed("apply", "TypeError");
-  EXPECT_EQ(textURL.text, "ページの補助機能が動きませんでした（apply: TypeError）");
-  form->WB1_PageMessage(R"({"kind":"jump","found":false,"direction":1})");
+  form->ReaderScriptFailed("Reader.Apply", "TypeError");
+  EXPECT_EQ(textURL.text, "ページの補助機能が動きませんでした（Reader.Apply: TypeError）");
+  form->WB1_PageMessage(protocol::Write(protocol::ReaderJump{false, 1, 0, 0, 0}));
   EXPECT_EQ(textURL.text, "この先に新着はありません");
 }
 
-TEST_F(ReaderWiringForm, APostTheBoardTookReloadsTheThreadAtTheReadersComment) {
-  Arrive(30);
-  const std::string answer = "http://board.test/program/comment.php3";
-  WB2.Navigate(answer);
-  form->ReaderSecondPaneArrived(answer);
-  ASSERT_FALSE(WB2.calls.empty());
-  EXPECT_EQ(WB2.calls.back().function, "links");
+TEST_F(ReaderWiringForm, APageTooBigForTheReaderIsSaidAndHasNoModel) {
+  Arrive(12);
+  form->WB1_PageMessage(protocol::Write(protocol::ReaderTooBig{kThread, 52000, 1.7e7}));
+  EXPECT_EQ(form->ReaderModel(), nullptr);
+  EXPECT_EQ(textURL.text.rfind("このページは大きすぎるため", 0), 0u) << textURL.text;
+  EXPECT_NE(textURL.text.find("春の話"), std::string::npos) << textURL.text;
+}
 
-  form->WB2_PageMessage(R"({"kind":"links","url":")" + answer +
-                        R"(","links":["http://board.test/kunedo/012345_32.html"]})");
+// A newer copy of the thread: the page holds the comments it lacks, and the model places
+// them after the last; the status line counts them.
+TEST_F(ReaderWiringForm, ANewerCopyOfTheThreadAddsOnlyWhatThePageLacks) {
+  Arrive(30);
+  form->WB1_PageMessage(Comments(30));
+  WB1.calls.clear();
+  form->ReaderStage("<html>…</html>");
+  ASSERT_EQ(WB1.CallsOf("Reader.Stage").size(), 1u);
+  protocol::ReaderComments staged;
+  staged.url = kThread;
+  staged.document = "d1";
+  staged.staged = true;
+  staged.comments = {{30, "投稿番号 30", "again"}, {31, "投稿番号 31", ">>5"}, {32, "投稿番号 32", "x"}};
+  form->WB1_PageMessage(protocol::Write(staged));
+  const reader::JsonValue args = Applied();
+  EXPECT_FALSE(args.Find("jump")->AsBool());
+  const reader::JsonValue* added = args.Find("decisions")->Find("added");
+  ASSERT_EQ(added->AsArray().size(), 2u);
+  EXPECT_EQ(added->AsArray()[0].Find("after")->AsNumber(), 30);
+  EXPECT_EQ(added->AsArray()[1].Find("after")->AsNumber(), 31);
+  EXPECT_EQ(args.Find("decisions")->Find("replies")->Find("5")->Find("count")->AsNumber(), 1);
+  EXPECT_EQ(textURL.text.rfind("新着 2 件", 0), 0u) << textURL.text;
+  EXPECT_EQ(form->ReaderModel()->Count(), 32u);
+}
+
+class ReaderPost : public ReaderWiringForm {
+ protected:
+  const std::string answer_ = "http://board.test/program/comment.php3";
+  std::string FormPage() const { return "file://" + Folder() + "comment.htm"; }
+  // The board's answer in the lower pane names the thread with 32 comments.
+  void Answer(const std::vector<std::string>& links = {"http://board.test/kunedo/012345_32.html"}) {
+    WB2.Navigate(answer_);
+    form->WB2_NavigateComplete2(answer_);
+    form->WB2_PageMessage(protocol::Write(protocol::PageLinks{answer_, links}));
+  }
+};
+
+TEST_F(ReaderPost, APostOfOurFormTheBoardTookReloadsTheThreadAtTheReadersComment) {
+  Arrive(30);
+  form->WB1_PageMessage(Comments(30));
+  form->WB2_FormTyped(FormPage(), "kunedo", "012345", "私の書き込み", true);
+  form->WB2_PostEnded(true);
+  Answer();
+  EXPECT_EQ(WB2.CallsOf("Page.CollectLinks").size(), 1u);
   EXPECT_EQ(WB1.LocationURL(), "http://board.test/kunedo/012345_32.html");
   EXPECT_EQ(form->Threads()->Find(board::ThreadKey{"kunedo", "012345"})->own, std::vector<int>{32});
   EXPECT_FALSE(std::filesystem::exists(Folder() + "own_comments.txt")) << "the store keeps it now";
 
   // The thread arrives again: it opens at comment 32, marked as the reader's own.
   const std::string after = "http://board.test/kunedo/012345_32.html";
-  fetch.pages[after] = "<p>投稿番号 1</p>";
   form->WB1_NavigateComplete2(after);
   EXPECT_EQ(txtLastCommentNo.text, "30");
   EXPECT_EQ(ReadTextLines(Folder() + "log/kunedo.log")[0], "012345,32");
   WB1.calls.clear();
-  form->WB1_PageMessage(Comments(32, false, after));
+  form->WB1_PageMessage(Comments(32, "d2", false, after));
   ASSERT_FALSE(WB1.calls.empty());
   const reader::JsonValue args = reader::ParseJson(WB1.calls.back().argument).value();
-  EXPECT_EQ(args.Find("openAt")->AsNumber(), 32);
+  EXPECT_EQ(OpenAt(args), 32);
   EXPECT_EQ(args.Find("decisions")->Find("own")->AsArray().at(0).AsNumber(), 32);
   EXPECT_EQ(textURL.text, "新着 1 件　書き込みました（32 件目）　春の話");
 
   // A refused post names no thread: nothing moves.
-  WB2.Navigate(answer);
-  form->ReaderSecondPaneArrived(answer);
-  form->WB2_PageMessage(R"({"kind":"links","url":")" + answer + R"(","links":[]})");
+  form->WB2_FormTyped(FormPage(), "kunedo", "012345", "もう一度", true);
+  form->WB2_PostEnded(true);
+  Answer({});
   EXPECT_EQ(WB1.LocationURL(), after);
+}
+
+// A page in the lower pane that goes to the board's comment script by itself (a companion
+// site's, or a local page's own form) is no post of the reader's: nothing is recorded, the
+// thread stays, and the status line claims no post.
+TEST_F(ReaderPost, OnlyOurOwnFormsSubmitCountsAsAPost) {
+  Arrive(30);
+  form->WB1_PageMessage(Comments(30));
+  textURL.text = "";
+  Answer();  // no submit seen at all
+  form->WB2_FormTyped("file:///tmp/elsewhere.htm", "kunedo", "012345", "よその書き込み", true);
+  form->WB2_PostEnded(true);
+  Answer();  // a submit, but of another page
+  form->WB2_FormTyped(FormPage(), "kunedo", "012345", "失敗", true);
+  form->WB2_PostEnded(false);
+  Answer();  // our form's post, which the board did not take
+  EXPECT_TRUE(WB2.CallsOf("Page.CollectLinks").empty());
+  EXPECT_FALSE(std::filesystem::exists(Folder() + "own_comments.txt"));
+  EXPECT_EQ(WB1.LocationURL(), kThread);
+  EXPECT_EQ(textURL.text.find("書き込みました"), std::string::npos) << textURL.text;
 }
 
 }  // namespace

@@ -73,8 +73,7 @@ TEST_F(Rooms, ListSinceLastAccess) {
   EXPECT_EQ(LastAccessText(form->last_access), "2001/12/24 21:05:33");
   EXPECT_EQ(Cp932ToUtf8(ReadFileBytes(Folder() + "wb1.htm")), kRewritten + "\r\n");
   EXPECT_EQ(progress, (std::vector<std::string>{"", "しばらくお待ち下さい", "ヘッダ修正",
-                                                "HTML修正", "フォント修正", "ターゲット修正",
-                                                "表示したいスレッドをクリックしてください。"}));
+                                                "HTML修正", "フォント修正", "ターゲット修正"}));
   ASSERT_GE(WB1.history.size(), 2u);
   EXPECT_EQ(WB1.history[WB1.history.size() - 2], "http://sites.test/home/wait_kune.htm");
   EXPECT_EQ(WB1.LocationURL(), Folder() + "wb1.htm");
@@ -84,6 +83,28 @@ TEST_F(Rooms, ListSinceLastAccess) {
   EXPECT_EQ(textMSGNo.text, "");
   EXPECT_EQ(txtAllComment.text, " ");
   EXPECT_EQ(txtLastCommentNo.text, " ");
+
+  // Once the pane has the list on screen, the status line says what to do with it, and
+  // the list, an answer of one entry per comment, is shown one line per thread.
+  const std::string list = "file://" + Folder() + "wb1.htm";
+  WB1.Navigate(list);
+  form->WB1_NavigateComplete2(list);
+  EXPECT_EQ(progress.back(), "表示したいスレッドをクリックしてください。");
+  ASSERT_FALSE(WB1.calls.empty());
+  EXPECT_EQ(WB1.calls.back().page, list);
+  EXPECT_EQ(WB1.calls.back().function, "List.ThreadLines");
+  EXPECT_EQ(WB1.calls.back().argument,
+            R"({"data":{"byThread":true,"entries":1,"threads":[{"href":"http://board.test/tabeno/)"
+            R"(000123_4.html","title":"春の話","entries":1,"count":4,"newest":"","mark":"新",)"
+            R"("state":"new"}]}})");
+  // The switch to the board's own lines holds for the lists that follow.
+  form->ChooseListView(false);
+  form->WB1_NavigateComplete2(list);
+  EXPECT_NE(WB1.calls.back().argument.find(R"("byThread":false)"), std::string::npos);
+  // Said once: coming back to the list later says nothing new.
+  textURL.SetText("");
+  form->WB1_NavigateComplete2(list);
+  EXPECT_EQ(textURL.text, "");
 }
 
 TEST_F(Rooms, ListOfTheRoomPageWhenUnticked) {
@@ -94,6 +115,11 @@ TEST_F(Rooms, ListOfTheRoomPageWhenUnticked) {
   EXPECT_EQ(Cp932ToUtf8(ReadFileBytes(Folder() + "wb1.htm")),
             "<html><a href=\"http://board.test/kunedo/000001_2.html\">x</a>\r\n");
   EXPECT_EQ(indicators[kKunedo].fill, IndicatorOff);
+  // The room's own page has a line per thread already: it shows as the board made it.
+  WB1.Navigate("file://" + Folder() + "wb1.htm");
+  form->WB1_NavigateComplete2("file://" + Folder() + "wb1.htm");
+  EXPECT_EQ(textURL.text, "表示したいスレッドをクリックしてください。");
+  for (const auto& call : WB1.calls) EXPECT_NE(call.function, "List.ThreadLines");
 }
 
 // A list that could not be renewed stays as it was, and the status line says why and
@@ -149,11 +175,13 @@ TEST_F(Rooms, AListThatCannotBeSavedIsShownFromMemoryAndSaidOnce) {
   // Its links get their marks like a list read from the file.
   WB1.Navigate("file://" + Folder() + "wb1.htm");
   form->WB1_NavigateComplete2("file://" + Folder() + "wb1.htm");
-  ASSERT_FALSE(WB1.marked.empty());
-  EXPECT_NE(WB1.marked.back().second.find("012345_3.html"), std::string::npos);
+  ASSERT_FALSE(WB1.CallsOf("List.MarkLinks").empty());
+  EXPECT_NE(WB1.CallsOf("List.MarkLinks").back().argument.find("012345_3.html"), std::string::npos);
 
   fetch.pages["http://board.test/kunedo/"] = BoardPage("<p>次の一覧</p>");
   form->cmdList_Click();
+  WB1.Navigate("file://" + Folder() + "wb1.htm");
+  form->WB1_NavigateComplete2("file://" + Folder() + "wb1.htm");
   EXPECT_EQ(textURL.text, "表示したいスレッドをクリックしてください。");
   EXPECT_NE(WB1.shown_html.find("次の一覧"), std::string::npos);
 

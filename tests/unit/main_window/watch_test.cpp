@@ -5,6 +5,8 @@
 #include "core/text_file.h"
 #include "main_window/form_main_fixture.h"
 #include "main_window/watch_list.h"
+#include "reader/json.h"
+#include "reader/page_protocol.h"
 
 namespace nobaru::testing {
 namespace {
@@ -135,13 +137,17 @@ TEST_F(Watch, ARepliesNoticeSaysHowManyAndOpensTheThreadAtTheFirst) {
   EXPECT_EQ(WB1.LocationURL(), "http://board.test/pelo/012345_8.html");
   form->WB1_NavigateComplete2(WB1.LocationURL());
   WB1.calls.clear();
-  form->WB1_PageMessage(
-      "{\"kind\":\"comments\",\"url\":\"http://board.test/pelo/012345_8.html\",\"comments\":["
-      "{\"no\":5,\"label\":\"投稿番号 5\",\"text\":\"\"},{\"no\":6,\"label\":\"投稿番号 6\","
-      "\"text\":\">>3 はい\"}]}");
-  ASSERT_FALSE(WB1.calls.empty());
-  EXPECT_NE(WB1.calls.back().argument.find("\"openAt\":6"), std::string::npos)
-      << WB1.calls.back().argument;
+  reader::protocol::ReaderComments comments;
+  comments.url = "http://board.test/pelo/012345_8.html";
+  comments.document = "d";
+  comments.comments = {{5, "投稿番号 5", ""}, {6, "投稿番号 6", ">>3 はい"}};
+  form->WB1_PageMessage(reader::protocol::Write(comments));
+  const auto applies = WB1.CallsOf("Reader.Apply");
+  ASSERT_FALSE(applies.empty());
+  const reader::JsonValue args = reader::ParseJson(applies.back().argument).value_or(reader::JsonValue());
+  const reader::JsonValue* open = args.Find("decisions") ? args.Find("decisions")->Find("open") : nullptr;
+  ASSERT_NE(open, nullptr) << applies.back().argument;
+  EXPECT_EQ(open->Find("no")->AsNumber(), 6) << applies.back().argument;
 }
 
 TEST_F(Watch, ARoomWhoseLampSearchComesNextIsNotAskedForItsListAsWell) {

@@ -16,6 +16,7 @@ TEST(FindAnchors, FormsOffsetsAndBounds) {
       {"それは>>3の話", {{3, 6, {3}}}},
       {"＞＞１２", {{0, 4, {12}}}},
       {">＞1２", {{0, 4, {12}}}},  // marks and digits mixed
+      {">>１９", {{0, 4, {19}}}},  // full-width digits run on: 19, never 1
       {">>3-5", {{0, 5, {3, 4, 5}}}},
       {">>5-3", {{0, 5, {3, 4, 5}}}},
       {">>３－５", {{0, 5, {3, 4, 5}}}},
@@ -41,6 +42,14 @@ TEST(FindAnchors, FormsOffsetsAndBounds) {
       {"\xff>>7", {{1, 4, {7}}}},  // an invalid byte is one replacement character
   };
   for (const AnchorCase& c : cases) EXPECT_EQ(FindAnchors(c.text), c.expected) << c.text;
+}
+
+TEST(FindAnchors, AtMostSoManyPerComment) {
+  std::string flood;
+  for (int i = 0; i < 5000; ++i) flood += ">>1";
+  const std::vector<Anchor> found = FindAnchors(flood);
+  ASSERT_EQ(found.size(), kAnchorsPerComment);
+  EXPECT_EQ(found.back(), (Anchor{3 * (kAnchorsPerComment - 1), 3 * kAnchorsPerComment, {1}}));
 }
 
 TEST(ReverseAnchors, QuotersPerComment) {

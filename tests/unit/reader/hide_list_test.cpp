@@ -25,6 +25,9 @@ TEST(FoldForMatch, WidthAndCase) {
       {"ﾞｱ", "゛ア"},
       {"全角　空白", "全角 空白"},
       {"ｰ｡", "ー。"},
+      {"10～20", "10~20"},  // CP932's wave dash
+      {"10〜20", "10~20"},  // an IME's
+      {"ﾀﾛｳ", "タロウ"},
       {"ひらがな", "ひらがな"},  // hiragana and katakana stay apart
       {"É", "É"},
   };
@@ -71,6 +74,16 @@ TEST(HiddenReason, WordsInTextNamesWhole) {
   EXPECT_EQ(HiddenReason(list, "投稿番号 4　荒らし2号", "普通の話"), std::nullopt);
   EXPECT_EQ(HiddenReason(list, "投稿番号 4　太郎", "荒らしが来た"), std::nullopt);
   EXPECT_EQ(HiddenReason({}, label, "スパム"), std::nullopt);
+  // A name is folded as a word is.
+  HideList names;
+  names.names = {"タロウ"};
+  EXPECT_EQ(HiddenReason(names, "投稿番号 5　ﾀﾛｳ　2026/12/01", "x"), "非表示（NG名: タロウ）");
+  names.words = {"〜"};
+  EXPECT_EQ(HiddenReason(names, "投稿番号 6　花子", "10～20"), "非表示（NG語: 〜）");
+  // An entry longer than an entry may be (a hand-edited file) hides nothing.
+  HideList overlong;
+  overlong.words = {std::string(kHideEntryMaxChars + 1, 'a')};
+  EXPECT_EQ(HiddenReason(overlong, "投稿番号 7", std::string(500, 'a')), std::nullopt);
 }
 
 TEST(HideListFile, LinesRoundTrip) {
@@ -104,6 +117,8 @@ TEST_F(HideListStoreTest, ChangesAreSavedInCp932AndAnnounced) {
   EXPECT_NE(store.Add(HideKind::Word, "two\nlines"), "");
   // "?" in the file would hide every comment with a question mark.
   EXPECT_NE(store.Add(HideKind::Word, "😀"), "");
+  // Every comment is searched for every word: a word has a sane length.
+  EXPECT_EQ(store.Add(HideKind::Word, std::string(kHideEntryMaxChars + 1, 'x')), "語が長すぎます（100 字まで）");
   EXPECT_EQ(changes, 3);  // the load and two entries
   EXPECT_TRUE(store.Has(HideKind::Word, "ｽﾊﾟﾑ"));
   EXPECT_FALSE(store.Has(HideKind::Name, "スパム"));

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "reader/json.h"
 
 namespace nobaru::reader {
 namespace {
@@ -37,64 +36,6 @@ TEST(NewComments, AfterTheReadCountButNotOwn) {
   EXPECT_EQ(NewComments({true, 12}, Range(1, 16), {14}), (std::vector<int>{13, 15, 16}));
   EXPECT_TRUE(NewComments({false, 0}, Range(1, 16)).empty());
   EXPECT_TRUE(NewComments({true, 16}, Range(1, 16)).empty());
-}
-
-TEST(ParseCommentsMessage, TakesUsableComments) {
-  const auto m = ParseCommentsMessage(
-      R"({"kind":"comments","url":"http://b/pelo/012345.html","comments":[
-         {"no":1,"label":"投稿番号 1　太郎","text":"a"},{"no":"2"},{"no":2.5},{"no":0},
-         {"no":3},{"no":1,"text":"again"},{"no":100000},7]})");
-  ASSERT_TRUE(m);
-  EXPECT_EQ(m->url, "http://b/pelo/012345.html");
-  ASSERT_EQ(m->comments.size(), 2u);
-  EXPECT_EQ(m->comments[0].text, "a");
-  EXPECT_EQ(m->comments[0].label, "投稿番号 1　太郎");
-  EXPECT_EQ(m->comments[1].no, 3);
-  EXPECT_FALSE(ParseCommentsMessage(R"({"kind":"other","comments":[]})"));
-  EXPECT_FALSE(ParseCommentsMessage(R"({"kind":"comments"})"));
-  EXPECT_FALSE(ParseCommentsMessage("not json"));
-}
-
-TEST(DecideThread, ThePageGetsItsDecisions) {
-  HideList hide;
-  hide.words = {"ＮＧ"};
-  hide.names = {"荒らし"};
-  const std::string message = R"({"kind":"comments","url":"u","comments":[
-      {"no":1,"label":"投稿番号 1　太郎","text":"はじめ"},
-      {"no":2,"label":"投稿番号 2　荒らし","text":">>1 <script>\"x\""},
-      {"no":3,"label":"投稿番号 3　花子","text":"😀>>1,2 と >>9"},
-      {"no":4,"label":"投稿番号 4　次郎","text":"ng word"}]})";
-  const std::string json = DecideThread(message, {true, 2}, hide, {3, 40});
-  EXPECT_EQ(json,
-            R"({"open":{"mode":"first-unread","no":4},"new":[4],"newCount":1,)"
-            R"("anchors":[{"no":2,"spans":[{"start":0,"end":3,"targets":[1]}]},)"
-            R"({"no":3,"spans":[{"start":2,"end":7,"targets":[1,2]},{"start":10,"end":13,"targets":[9]}]}],)"
-            R"("replies":{"1":[2,3],"2":[3]},)"
-            R"("hidden":[{"no":2,"why":"非表示（NG名: 荒らし）"},{"no":4,"why":"非表示（NG語: ＮＧ）"}],)"
-            R"("own":[3]})");
-  ASSERT_TRUE(ParseJson(json));
-
-  EXPECT_EQ(DecideHidden(message, hide),
-            R"({"hidden":[{"no":2,"why":"非表示（NG名: 荒らし）"},{"no":4,"why":"非表示（NG語: ＮＧ）"}]})");
-}
-
-TEST(DecideThread, PagesWithoutCommentsGetNothing) {
-  EXPECT_EQ(DecideThread(R"({"kind":"comments","url":"u","comments":[]})", {true, 3}, {}, {}), "");
-  EXPECT_EQ(DecideThread("{", {true, 3}, {}, {}), "");
-  EXPECT_EQ(DecideHidden("[]", {}), "");
-}
-
-TEST(DecideThread, PageTextGoesBackOnlyAsEscapedStrings) {
-  HideList hide;
-  hide.words = {"</script><b>\"'"};
-  const std::string json = DecideThread(
-      R"({"kind":"comments","url":"u","comments":[{"no":1,"label":"","text":"</script><b>\"'"}]})",
-      {}, hide, {});
-  EXPECT_EQ(json.find('<'), std::string::npos);
-  const auto parsed = ParseJson(json);
-  ASSERT_TRUE(parsed);
-  EXPECT_EQ(parsed->Find("hidden")->AsArray()[0].Find("why")->AsString(),
-            "非表示（NG語: </script><b>\"'）");
 }
 
 }  // namespace

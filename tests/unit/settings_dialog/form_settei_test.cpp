@@ -115,7 +115,14 @@ TEST_F(FormSetteiTest, SavingTakesTheFieldsAsTyped) {
   txtURL.SetText("http://example.jp/~yamada/");
   checks[0].value = 0;
   checks[1].value = 1;
+  // An empty name is said first; pressed again, it is saved as typed.
+  const std::string before = IniBytes();
   form->cmdSetteiClose_Click();
+  EXPECT_EQ(IniBytes(), before);
+  EXPECT_EQ(closed, 0);
+  EXPECT_NE(lblMessage.caption.find("名前が空です"), std::string::npos) << lblMessage.caption;
+  form->cmdSetteiClose_Click();
+  EXPECT_EQ(closed, 1);
   const auto lines = ReadTextLines(Ini());
   ASSERT_EQ(lines.size(), 11u);
   EXPECT_EQ(lines[0], "");
@@ -125,6 +132,45 @@ TEST_F(FormSetteiTest, SavingTakesTheFieldsAsTyped) {
   EXPECT_EQ(lines[5], " 0 ");
   EXPECT_EQ(lines[6], " 1 ");
   EXPECT_EQ(form->handle, "");
+}
+
+TEST(MissingRequiredText, NamesEachRequiredFieldLeftEmptyOrBlank) {
+  const struct {
+    const char *name, *pass, *mail, *said;
+  } cases[] = {
+      {"山田", "himitsu", "a@example.jp", ""},
+      {"", "himitsu", "a@example.jp", "名前が空です"},
+      {" \u3000\t", "himitsu", "a@example.jp", "名前が空です"},
+      {"山田", "", "", "削除PWD・メールアドレスが空です"},
+      {"", "", "", "名前・削除PWD・メールアドレスが空です"},
+      {"　山田", " x ", "m", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string said = MissingRequiredText(c.name, c.pass, c.mail);
+    if (*c.said == '\0')
+      EXPECT_EQ(said, "") << c.name << "/" << c.pass << "/" << c.mail;
+    else
+      EXPECT_EQ(said.rfind(c.said, 0), 0u) << said;
+  }
+}
+
+TEST_F(FormSetteiTest, AnEmptyRequiredFieldIsSaidAndFillingItSavesAtOnce) {
+  PutIni(kStored);
+  Open();
+  txtMail.SetText("");
+  form->cmdSetteiClose_Click();
+  EXPECT_EQ(closed, 0);
+  EXPECT_NE(lblMessage.caption.find("メールアドレスが空です"), std::string::npos);
+  // Another field found empty is said again rather than saved.
+  txtName.SetText("");
+  form->cmdSetteiClose_Click();
+  EXPECT_EQ(closed, 0);
+  EXPECT_NE(lblMessage.caption.find("名前・メールアドレスが空です"), std::string::npos);
+  txtName.SetText("山田");
+  txtMail.SetText("yamada@example.jp");
+  form->cmdSetteiClose_Click();
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(ReadTextLines(Ini())[2], "yamada@example.jp");
 }
 
 TEST_F(FormSetteiTest, ClosingWithoutSavingLeavesTheFileAsItWas) {
