@@ -1,5 +1,5 @@
 // A received datagram of any bytes: shown as text from the partner, refused from
-// anyone else, never more than one line in the list.
+// anyone else, never more than one line in the list, which keeps its newest lines.
 #include <string>
 
 #include "chat/form_chat.h"
@@ -39,14 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static Window w;
   const std::string bytes(fuzz::Input(data, size));
   const bool from_partner = size == 0 || data[0] % 4 != 0;
-  w.LB.items.clear();
+  // The list keeps its newest lines: it is left to the window, which bounds it.
+  const std::size_t before = w.LB.items.size();
   w.Winsock.DataArrival.emit(bytes, from_partner ? "192.168.1.20" : "192.168.1.21", 1002);
   if (from_partner) {
-    Check(w.LB.items.size() == 1, "a datagram from the partner is one line in the list");
-    Check(IsValidUtf8(w.LB.items[0]), "what is shown is text");
-    Check(w.LB.items[0] == Cp932ToUtf8(bytes), "the datagram is read as CP932");
+    Check(!w.LB.items.empty() && w.LB.items.size() <= before + 1,
+          "a datagram from the partner is one line in the list");
+    Check(IsValidUtf8(w.LB.items.back()), "what is shown is text");
+    Check(w.LB.items.back() == ShownLine(Cp932ToUtf8(bytes)),
+          "the datagram is read as CP932, a NUL shown as a sign");
   } else {
-    Check(w.LB.items.empty(), "a stranger's datagram is not shown");
+    Check(w.LB.items.size() == before, "a stranger's datagram is not shown");
     Check(IsValidUtf8(w.SB.text), "the status text stays text");
   }
   return 0;

@@ -61,6 +61,8 @@ void FormMain::PaneAnswering(bool answering, const std::string& text) {
 void FormMain::WB1_PageAbandoned(const std::string& url, const std::string& why) {
   waiting_text_.clear();
   const bool list = url.starts_with("file:") && url.ends_with("/wb1.htm");
+  // The pane's own page comes in its place: no list is on screen to click in.
+  if (list) list_due_ = false;
   c_.textURL.SetText((list ? "リストを表示できませんでした（" : "ページを表示できませんでした（") +
                      why + "）");
 }

@@ -132,6 +132,13 @@ TEST(App, WhatIsBeingTypedIsKeptWhenTheSessionEnds) {
   platform::gtk::WaitUntil([] { return false; }, 2500ms);
   EXPECT_EQ(client.Stop(SIGTERM), 0) << client.Stderr();
   typing.Stop(SIGKILL);
+  // Killed between a key's press and its release, xdotool leaves that key held in the X
+  // server, and its repeats would type into every later test's window.
+  std::vector<std::string> release{"xdotool", "keyup"};
+  for (char c = 'a'; c <= 'z'; ++c)
+    if (text.find(c) != std::string::npos) release.emplace_back(1, c);
+  release.emplace_back("space");
+  EXPECT_EQ(RunToEnd(release, env).ExitCode(), 0);
 
   std::string kept;
   ASSERT_NO_THROW(kept = ReadFileBytes(dir + "draft/kunedo_" + number + ".txt"));

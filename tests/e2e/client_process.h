@@ -66,6 +66,30 @@ inline Finished RunToEnd(const std::vector<std::string>& argv,
   return f;
 }
 
+// Runs to its end while this process's main loop goes on, as a user's tool would run beside
+// the window: the panes' processes get their answers meanwhile. Output is not kept.
+inline int RunBeside(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+  auto args = CStrings(argv);
+  auto envp = CStrings(env);
+  GPid pid = 0;
+  GError* error = nullptr;
+  if (!g_spawn_async(nullptr, args.data(), envp.data(),
+                     GSpawnFlags(G_SPAWN_SEARCH_PATH_FROM_ENVP | G_SPAWN_DO_NOT_REAP_CHILD |
+                                 G_SPAWN_STDOUT_TO_DEV_NULL),
+                     nullptr, nullptr, &pid, &error)) {
+    ADD_FAILURE() << argv[0] << ": " << (error ? error->message : "");
+    g_clear_error(&error);
+    return -1;
+  }
+  std::optional<int> status;
+  g_child_watch_add(
+      pid, [](GPid, gint st, gpointer data) { *static_cast<std::optional<int>*>(data) = st; },
+      &status);
+  while (!status) g_main_context_iteration(nullptr, TRUE);
+  g_spawn_close_pid(pid);
+  return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+}
+
 // A client running in the background, its stderr kept in a file; killed if still running
 // when the test ends.
 class RunningClient {

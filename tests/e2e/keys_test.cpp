@@ -53,8 +53,8 @@ class Keys : public MainWindowFixture {
 
   // Real key presses to the window, as typed; handled once the loop runs.
   void Press(const std::string& keys) {
-    ASSERT_EQ(RunToEnd({"xdotool", "windowfocus", "--sync", Xid()}, env_).ExitCode(), 0);
-    ASSERT_EQ(RunToEnd({"xdotool", "key", "--delay", "20", keys}, env_).ExitCode(), 0);
+    ASSERT_EQ(RunBeside({"xdotool", "windowfocus", "--sync", Xid()}, env_), 0);
+    ASSERT_EQ(RunBeside({"xdotool", "key", "--delay", "20", keys}, env_), 0);
   }
   // Gives the loop time to handle what was pressed, when nothing is to change.
   static void Settle(std::chrono::milliseconds time = 700ms) {
@@ -101,10 +101,9 @@ class Keys : public MainWindowFixture {
     return {static_cast<int>(wx), static_cast<int>(wy)};
   }
   void ClickAt(std::pair<int, int> point, int button) {
-    ASSERT_EQ(RunToEnd({"xdotool", "mousemove", "--window", Xid(), std::to_string(point.first),
+    ASSERT_EQ(RunBeside({"xdotool", "mousemove", "--window", Xid(), std::to_string(point.first),
                         std::to_string(point.second), "click", std::to_string(button)},
-                       env_)
-                  .ExitCode(),
+                       env_),
               0);
   }
 
@@ -244,7 +243,7 @@ TEST_F(Keys, FindBarCountsMatchesStepsAndCloses) {
     }
   SavePicture(*view_, "find-bar");
 
-  ASSERT_EQ(RunToEnd({"xdotool", "type", "--delay", "20", "apple"}, env_).ExitCode(), 0);
+  ASSERT_EQ(RunBeside({"xdotool", "type", "--delay", "20", "apple"}, env_), 0);
   EXPECT_TRUE(WaitUntil([&] { return bar.Status() == "3 件"; }, 5s)) << bar.Status();
   // Text typed through an input method arrives as text in the entry, as this does.
   bar.entry().set_text("りんご");
@@ -312,7 +311,7 @@ TEST_F(Keys, TabReachesEveryControlAndComesBackOutOfEachPane) {
   std::string walked;
   for (const auto& p : path) walked += p + " ";
   EXPECT_EQ(path.back(), "commandBack") << "Tab came round: " << walked;
-  EXPECT_EQ(reached.size(), controls) << walked;
+  EXPECT_EQ(reached.size(), controls) << walked << "\nstatus: " << Text("textURL");
   EXPECT_TRUE(view_->get_focus_visible()) << "keyboard focus is shown";
 
   // F6: the controls, the upper pane, the lower pane, and round.
@@ -452,7 +451,8 @@ TEST_F(Keys, TabReachesEveryControlBeforeThePages) {
   }
   for (const char* control : {"commandCT", "Command1", "Command2", "txtLastCommentNo"})
     EXPECT_TRUE(reached.contains(control)) << control << " not reached: " << walked;
-  EXPECT_EQ(reached.size(), std::size(main_window::kFocusOrder) - 2) << walked;
+  EXPECT_EQ(reached.size(), std::size(main_window::kFocusOrder) - 2)
+      << walked << "\nstatus: " << Text("textURL");
 }
 
 // Ctrl+? lists every key in Japanese, the keys a thread page answers too.

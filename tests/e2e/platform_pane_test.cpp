@@ -52,6 +52,7 @@ class PaneTest : public ::testing::Test {
     dir_ = dir;
     g_free(dir);
     pane_ = std::make_unique<WebKitPane>(gate_);
+    pane_->SetLocalPagesRunScripts(true);  // the pages here are files with scripts
     pane_->NavigateComplete2.connect(
         [this](const std::string& url) { navigations_.push_back(url); });
     pane_->ProgressChange.connect(

@@ -421,10 +421,9 @@ class ReaderPointer : public ReaderFixture {
     in >> x >> y;
     double wx = 0, wy = 0;
     pane.Widget().translate_coordinates(*view_, x, y, wx, wy);
-    ASSERT_EQ(RunToEnd({"xdotool", "mousemove", "--window", Xid(), std::to_string(static_cast<int>(wx)),
+    ASSERT_EQ(RunBeside({"xdotool", "mousemove", "--window", Xid(), std::to_string(static_cast<int>(wx)),
                         std::to_string(static_cast<int>(wy))},
-                       env_)
-                  .ExitCode(),
+                       env_),
               0);
   }
   std::vector<std::string> env_ = Environment({});
@@ -506,6 +505,7 @@ TEST_F(ReaderBounds, APostOf5000QuotesLeavesThePaneAnswering) {
 TEST_F(ReaderBounds, APaneWhosePageStopsAnsweringIsEndedByTheNextCommand) {
   const std::string busy = dir_ + "busy.htm";
   std::ofstream(busy) << "<html><body><p>busy</p><script>setTimeout(() => { for (;;) {} }, 300)</script></body></html>";
+  view_->wb1().SetLocalPagesRunScripts(true);  // the busy page is a file
   for (const std::string command : {"commandStop", "cmdList"}) {
     SCOPED_TRACE(command);
     wb1_loads_.clear();

@@ -148,18 +148,17 @@ TEST_F(SettingsDialog, TypingIntoAFallbackTextReplacesIt) {
   ASSERT_EQ(view_->entry("txtName").get_text(), "変更してください");
   const std::vector<std::string> env = Environment({});
   const std::string xid = std::to_string(gdk_x11_surface_get_xid(view_->get_surface()->gobj()));
-  ASSERT_EQ(RunToEnd({"xdotool", "windowfocus", "--sync", xid}, env).ExitCode(), 0);
+  ASSERT_EQ(RunBeside({"xdotool", "windowfocus", "--sync", xid}, env), 0);
   auto click = [&](Gtk::Entry& entry) {
     double x = 0, y = 0;
     entry.translate_coordinates(*view_, entry.get_width() / 2.0, entry.get_height() / 2.0, x, y);
-    ASSERT_EQ(RunToEnd({"xdotool", "mousemove", "--window", xid, std::to_string(int(x)),
+    ASSERT_EQ(RunBeside({"xdotool", "mousemove", "--window", xid, std::to_string(int(x)),
                         std::to_string(int(y)), "click", "1"},
-                       env)
-                  .ExitCode(),
+                       env),
               0);
   };
   auto type = [&](const std::string& text) {
-    ASSERT_EQ(RunToEnd({"xdotool", "type", "--delay", "30", text}, env).ExitCode(), 0);
+    ASSERT_EQ(RunBeside({"xdotool", "type", "--delay", "30", text}, env), 0);
   };
   auto holds = [&](const char* name) {
     return WaitUntil([&] { return FocusName(*view_) == name; }, 5s);
@@ -171,7 +170,7 @@ TEST_F(SettingsDialog, TypingIntoAFallbackTextReplacesIt) {
   EXPECT_TRUE(WaitUntil([&] { return view_->entry("txtName").get_text() == "taro"; }, 5s))
       << view_->entry("txtName").get_text();
   // Tab into the next field: its fallback goes the same way.
-  ASSERT_EQ(RunToEnd({"xdotool", "key", "Tab"}, env).ExitCode(), 0);
+  ASSERT_EQ(RunBeside({"xdotool", "key", "Tab"}, env), 0);
   ASSERT_TRUE(holds("txtPWD"));
   type("pw");
   EXPECT_TRUE(WaitUntil([&] { return view_->entry("txtPWD").get_text() == "pw"; }, 5s))

@@ -81,6 +81,9 @@ struct PaneSignals {
       case WEBKIT_LOAD_COMMITTED: {
         const char* uri = webkit_web_view_get_uri(view);
         pane.in_view_ = uri ? uri : "";
+        // A page has come from a process that answers; a question asked of the process it
+        // replaced (a swap for a local file) may never be answered, and is not waited for.
+        pane.ForgetProbe();
         if (!pane.load_) break;
         pane.load_->committed = pane.in_view_;
         pane.load_deadline_timer_.disconnect();  // answered
@@ -325,7 +328,7 @@ WebKitPane::WebKitPane(EventGate& gate, WebKitNetworkSession* session) : gate_(g
         Probe();
         return true;
       },
-      500);
+      static_cast<unsigned>(kProbeEvery.count()));
 }
 
 WebKitPane::~WebKitPane() {
@@ -416,7 +419,7 @@ void WebKitPane::Abandon(const std::string& why) {
 
 void WebKitPane::AllowOwnScripts(const std::string& uri) {
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
-  const gboolean run = RunsOwnScripts(uri);
+  const gboolean run = local_pages_run_scripts_ || RunsOwnScripts(uri);
   if (webkit_settings_get_enable_javascript_markup(settings) != run)
     webkit_settings_set_enable_javascript_markup(settings, run);
 }
@@ -620,7 +623,7 @@ struct Probes {
     std::unique_ptr<Probe> probe(static_cast<Probe*>(data));
     GError* error = nullptr;
     JSCValue* value =
-        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
     if (value) g_object_unref(value);
     g_clear_error(&error);  // a page WebKit shows itself answers with an error: it answers
     const bool gone = g_cancellable_is_cancelled(probe->cancel);
@@ -632,6 +635,11 @@ struct Probes {
 };
 
 void WebKitPane::Probe() {
+  const auto now = std::chrono::steady_clock::now();
+  // The program itself was held (a busy main loop, a loaded machine): the answer could not
+  // be taken in meanwhile, and the page is not to blame for the wait.
+  if (now - last_probe_tick_ > 3 * kProbeEvery) probe_sent_ = now;
+  last_probe_tick_ = now;
   if (probe_out_) {
     if (answering_ && std::chrono::steady_clock::now() - probe_sent_ > unanswered_after_)
       SetAnswering(false);
@@ -639,9 +647,17 @@ void WebKitPane::Probe() {
   }
   probe_out_ = true;
   probe_sent_ = std::chrono::steady_clock::now();
-  webkit_web_view_evaluate_javascript(
-      view_, "0", -1, kScriptWorld, nullptr, probes_, &Probes::Answered,
+  // Asked as our scripts' calls are: a page kept from running its own scripts still
+  // answers these.
+  webkit_web_view_call_async_javascript_function(
+      view_, "return 0;", -1, nullptr, kScriptWorld, nullptr, probes_, &Probes::Answered,
       new Probes::Probe{this, G_CANCELLABLE(g_object_ref(probes_)), ++probe_serial_});
+}
+
+void WebKitPane::ForgetProbe() {
+  ++probe_serial_;
+  probe_out_ = false;
+  SetAnswering(true);
 }
 
 void WebKitPane::SetAnswering(bool answering) {

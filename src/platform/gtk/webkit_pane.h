@@ -55,11 +55,14 @@ class WebKitPane : public BrowserPane {
   // How long a page may go unanswered before the pane gives it up, 20 s (as a fetch)
   // unless a test shortens it; a local file, which answers at once, gets as long to show.
   void SetLoadDeadline(std::chrono::milliseconds deadline) { load_deadline_ = deadline; }
+  // Local pages run no scripts of their own (RunsOwnScripts); the pane's own tests, whose
+  // pages are local files, let them.
+  void SetLocalPagesRunScripts(bool run) { local_pages_run_scripts_ = run; }
   void CallPageFunction(const std::string& page_url, const std::string& function,
                         const std::string& argument_json) override;
 
   // How long the page's process may leave the pane unanswered before it counts as not
-  // answering: 1.5 s unless a test changes it.
+  // answering: 4 s unless a test changes it.
   void SetUnansweredAfter(std::chrono::milliseconds after) { unanswered_after_ = after; }
   // What stands in the box of the comment form in view, for the closing, which must not
   // wait behind the gate: handed to `done` straight from the main loop within `deadline`
@@ -113,6 +116,7 @@ class WebKitPane : public BrowserPane {
   void DropDeferred();
 
   EventGate& gate_;
+  bool local_pages_run_scripts_ = false;
   WebKitWebView* view_;
   Gtk::Widget* widget_;
   // Events still queued at the gate when the pane goes away must not reach it.
@@ -189,6 +193,7 @@ class WebKitPane : public BrowserPane {
   // unanswered too long says it does not.
   friend struct Probes;
   void Probe();
+  void ForgetProbe();
   void SetAnswering(bool answering);
   // Ends a process that does not answer, before a navigation; false when it answers.
   bool Recover();
@@ -198,7 +203,9 @@ class WebKitPane : public BrowserPane {
   bool probe_out_ = false;
   unsigned probe_serial_ = 0;
   std::chrono::steady_clock::time_point probe_sent_;
-  std::chrono::milliseconds unanswered_after_{1500};
+  std::chrono::milliseconds unanswered_after_{4000};
+  static constexpr std::chrono::milliseconds kProbeEvery{500};
+  std::chrono::steady_clock::time_point last_probe_tick_{};
   bool answering_ = true;
 };
 
