@@ -6,7 +6,7 @@
 
 #include "main_window/form_main_fixture.h"
 #include "main_window/saved_pages.h"
-#include "reader/json.h"
+#include "reader/page_protocol.h"
 
 namespace nobaru::testing {
 namespace {
@@ -51,19 +51,16 @@ class SavedPagesForm : public FormMainTest {
     ASSERT_NE(form->Archive(), nullptr);
   }
   static std::string Comments(const std::string& url) {
-    reader::JsonWriter w;
-    w.BeginObject().Key("kind").String("comments").Key("url").String(url);
-    w.Key("again").Bool(false).Key("navigation").String("navigate");
-    w.Key("fragment").Bool(false).Key("comments").BeginArray();
-    for (int i = 1; i <= 30; ++i) {
-      w.BeginObject().Key("no").Int(i).Key("label").String(
-          "投稿番号 " + std::to_string(i) + "　名無し" + std::to_string(i) + "　2026/12/13 19:" +
-          std::to_string(10 + i));
-      w.Key("text").String(i == 12 ? "駅の時刻表が\n変わったらしい" : "本文 " + std::to_string(i))
-          .EndObject();
-    }
-    w.EndArray().EndObject();
-    return w.Text();
+    reader::protocol::ReaderComments m;
+    m.url = url;
+    m.document = "d1";
+    m.navigation = "navigate";
+    for (int i = 1; i <= 30; ++i)
+      m.comments.push_back({i,
+                            "投稿番号 " + std::to_string(i) + "　名無し" + std::to_string(i) +
+                                "　2026/12/13 19:" + std::to_string(10 + i),
+                            i == 12 ? "駅の時刻表が\n変わったらしい" : "本文 " + std::to_string(i)});
+    return reader::protocol::Write(m);
   }
   // The thread read on the board: its page, its bytes read for the form, its comments.
   void ReadOnBoard() {
@@ -121,9 +118,9 @@ TEST_F(SavedPagesForm, APageReadIsSavedWithItsCommentsAndOpensFromTheCopyWhenThe
   EXPECT_NE(WB2.shown_html.find("ボードに接続できるようになってから"), std::string::npos);
   // The reader layer works on it, opening where the reader left off.
   ASSERT_EQ(WB1.calls.size(), calls_before + 1);
-  EXPECT_EQ(WB1.calls.back().function, "comments");
+  EXPECT_EQ(WB1.calls.back().function, "Reader.Collect");
   form->WB1_PageMessage(Comments(kThread));
-  EXPECT_EQ(WB1.calls.back().function, "apply");
+  EXPECT_EQ(WB1.calls.back().function, "Reader.Apply");
   EXPECT_EQ(txtLastCommentNo.Text(), "30");
 
   // Trying again reaches the board: the next page is the board's, and the bar goes.
