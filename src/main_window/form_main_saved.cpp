@@ -118,13 +118,13 @@ void FormMain::IndexShownComments(const std::vector<reader::Comment>& comments) 
 
 bool FormMain::OfferSavedThreads(const std::string& cause) {
   if (!archive_) return false;
-  const std::vector<store::OfferedThread> offered = archive_->Offered(kRecentOffered);
-  if (offered.empty()) return false;  // the list shown last, as without a store
+  // A list shown before stays the answer, as it always was: the threads kept are offered
+  // only where there would be nothing.
   std::error_code ec;
-  // Beside the page, so the link is the file's own name.
-  const std::string previous =
-      unsaved_list_ || std::filesystem::is_regular_file(Path_Name + "wb1.htm", ec) ? "wb1.htm" : "";
-  const std::string page = OfferedThreadsPage(cause, offered, endpoints_.BoardBaseUrl, previous);
+  if (unsaved_list_ || std::filesystem::is_regular_file(Path_Name + "wb1.htm", ec)) return false;
+  const std::vector<store::OfferedThread> offered = archive_->Offered(kRecentOffered);
+  if (offered.empty()) return false;
+  const std::string page = OfferedThreadsPage(cause, offered, endpoints_.BoardBaseUrl, "");
   c_.WB1.ShowHtml(Path_Name + "saved_threads.htm", page);
   c_.textURL.SetText(cause + "（お気に入りと最近読んだスレッドを表示しています）");
   return true;

@@ -147,6 +147,13 @@ TEST_F(SavedPagesForm, AListTheBoardDoesNotServeOffersTheThreadsKept) {
   EXPECT_NE(WB1.shown_html.find(kThread), std::string::npos);
   EXPECT_NE(WB1.shown_html.find("駅の話"), std::string::npos);
   EXPECT_NE(textURL.Text().find("掲示板に接続できません"), std::string::npos);
+
+  // With a list shown before, that list stays the answer, as without a store.
+  std::ofstream(Folder() + "wb1.htm", std::ios::binary) << "<html>前のリスト</html>";
+  form->cmdList_Click();
+  EXPECT_EQ(WB1.LocationURL().find("saved_threads.htm"), std::string::npos) << WB1.LocationURL();
+  EXPECT_NE(WB1.LocationURL().find("wb1.htm"), std::string::npos) << WB1.LocationURL();
+  EXPECT_NE(textURL.Text().find("前回のリストを表示しています"), std::string::npos) << textURL.Text();
 }
 
 }  // namespace
