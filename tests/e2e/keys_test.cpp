@@ -451,7 +451,8 @@ TEST_F(Keys, TabReachesEveryControlBeforeThePages) {
   }
   for (const char* control : {"commandCT", "Command1", "Command2", "txtLastCommentNo"})
     EXPECT_TRUE(reached.contains(control)) << control << " not reached: " << walked;
-  EXPECT_EQ(reached.size(), std::size(main_window::kFocusOrder) - 2)
+  // Not the panes, nor the saved copy's button: its bar shows only over a saved copy.
+  EXPECT_EQ(reached.size(), std::size(main_window::kFocusOrder) - 3)
       << walked << "\nstatus: " << Text("textURL");
 }
 
