@@ -74,7 +74,9 @@ class FormMainTest : public ::testing::Test {
             .offer_quit = {},
             .desktop_notice = &desktop_notice,
             .steady_ms = [this] { return steady_ms; },
-            .watched_changed = [this] { ++watched_changes; }};
+            .watched_changed = [this] { ++watched_changes; },
+            .to_window = {},
+            .show_log_search = {}};
   }
 
   fakes::Pane WB1, WB2;
