@@ -12,7 +12,7 @@ FUZZ_SMOKE_RUNS ?= 2000
 JOBS        ?= $(shell nproc)
 
 PACKAGES := cmake g++ make pkg-config libgtkmm-4.0-dev libwebkitgtk-6.0-dev libsoup-3.0-dev \
-            libsigc++-3.0-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus dbus-x11 fonts-noto-cjk \
+            libsigc++-3.0-dev libsqlite3-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus dbus-x11 fonts-noto-cjk \
             librsvg2-common libgl1-mesa-dri desktop-file-utils appstream dpkg-dev file xdotool xclip \
             at-spi2-core lintian
 
@@ -74,7 +74,7 @@ bench: deps
 # libFuzzer targets of the rules that read outside text, built with clang in their own
 # tree, each run for FUZZ_SECONDS: `make fuzz FUZZ_SECONDS=300`.
 fuzz-build:
-	@$(MAKE) --no-print-directory deps PACKAGES="$(FUZZ_PACKAGES) cmake make pkg-config libsigc++-3.0-dev libsqlite3-dev libgtest-dev libgmock-dev"
+	@$(MAKE) --no-print-directory deps PACKAGES="$(FUZZ_PACKAGES) cmake make pkg-config libsigc++-3.0-dev libsqlite3-dev zlib1g-dev libgtest-dev libgmock-dev"
 	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DNOBARU_BUILD_FUZZ=ON -DNOBARU_BUILD_GUI=OFF
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target nobaru_fuzz

@@ -25,6 +25,7 @@
 #include "platform/http_fetch.h"
 #include "reader/hide_list.h"
 #include "reader/thread_model.h"
+#include "store/page_archive.h"
 #include "store/thread_store.h"
 
 // The pages' messages (reader/page_protocol.h).
@@ -67,6 +68,9 @@ struct FormMainControls {
   // Says whether the open thread is watched, and adds or removes it; none in a window
   // without it.
   platform::Button* cmdWatch = nullptr;
+  // The bar over the main pane for a page shown from its saved copy: its caption, or empty
+  // when hidden; none in a window without it.
+  platform::Label* SavedBar = nullptr;
 };
 
 // What the main window needs from the machine.
@@ -97,6 +101,11 @@ struct FormMainServices {
   std::function<std::int64_t()> steady_ms;
   // The watched threads changed (counts, replies, the list itself): the list redraws.
   std::function<void()> watched_changed;
+  // Runs a job's answer on the window's thread, from any thread; the saved pages are
+  // saved and searched on the caller's thread when empty (tests).
+  std::function<void(std::function<void()>)> to_window;
+  // Shows the log search, or brings it forward.
+  std::function<void()> show_log_search;
   // Shows the word or name to hide to the reader, editable, before anything is kept; what
   // the reader confirms comes back through FormMain::ReaderHideConfirmed. Nothing is kept
   // when null.
@@ -170,6 +179,14 @@ class FormMain {
   std::size_t WatchAnswersOut() const { return poller_.WatchAnswersOut(); }
   monitor::Poller& poller() { return poller_; }
 
+  // Saved pages (form_main_saved.cpp): the copy shown when the board does not answer, the
+  // bar's button that asks the board again, the log search, and a hit opened.
+  store::PageArchive* Archive() { return archive_.get(); }
+  void cmdRetrySaved_Click();
+  void cmdLogSearch_Click();
+  void OpenSearchHit(const board::ThreadKey& key, int no);
+  // The page in WB1 is a saved copy (nothing of it is recorded or posted).
+  bool ShowingSavedCopy() const { return saved_shown_.has_value(); }
   // Side links and the live-camera poll.
   void commandHowtouse_Click();
   void commandChat2_Click();
@@ -339,6 +356,16 @@ class FormMain {
   // Asks the reader to confirm what a page handed over as the entry to hide.
   void ReaderProposeHide(reader::HideKind kind, const std::string& handed);
   void ReaderHideListChanged();
+  // A thread page arrived: a failure with a copy saved turns into the copy, and the copy's
+  // own arrival is handled here; true when the arrival needs nothing more.
+  bool SavedCopyArrival(const std::string& url);
+  void SavedCopyShown(const std::string& url);
+  void OpenPageArchive();
+  void SaveShownPage(const platform::BrowserPane::ReceivedPage& page, const std::string& title);
+  void IndexShownComments(const std::vector<reader::Comment>& comments);
+  // The list could not be had: the threads the store knows, in the main pane; false when
+  // it knows none.
+  bool OfferSavedThreads(const std::string& cause);
 
   // What the panes' scripts send, one handler per message; a message a pane has no
   // business sending is dropped.
@@ -370,6 +397,16 @@ class FormMain {
   bool livecam_failing_ = false;
   // What the client knows of threads; null until the program folder is known.
   std::unique_ptr<store::ThreadStore> threads_;
+  // The pages shown and their comments, in the same file; null without a usable store.
+  std::unique_ptr<store::PageArchive> archive_;
+  // A saved copy asked of WB1 in place of a failed page, then shown there.
+  struct SavedCopy {
+    std::string url;
+    std::int64_t saved_at = 0;
+  };
+  std::optional<SavedCopy> saved_due_, saved_shown_;
+  // Why the list last asked for could not be fetched; empty when it was.
+  std::string list_trouble_;
   // Every periodic request of the board but the live camera's.
   monitor::Poller poller_;
   // A thread to open at a comment (a reply a notice told of), until it arrives.

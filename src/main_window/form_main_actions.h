@@ -75,6 +75,10 @@ inline constexpr ActionSpec kActions[] = {
      {"<Control><Shift>d"}, false, false},
     {"next-unread", "", "次の未読（お気に入り）", kGroupRooms, &FormMain::NextUnread_Click, -1,
      {"<Control>j"}, false, false},
+    {"retry-saved", "cmdRetrySaved", "保存したページの代わりにボードから読み込む", kGroupPage,
+     &FormMain::cmdRetrySaved_Click, -1, {}, false, false},
+    {"log-search", "", "ログ検索（読んだコメントを探す）", kGroupTools, &FormMain::cmdLogSearch_Click, -1,
+     {"<Control><Shift>f"}, false, false},
     {"copy-url", "cmdCopyUrl", "URLをクリップボードにコピー", kGroupTools,
      &FormMain::cmdCopyUrl_Click, -1, {}, false, false},
     {"quote", "commandInyou", "引用符号［>>］をクリップボードに付加", kGroupTools,
@@ -140,7 +144,7 @@ inline constexpr std::string_view kFocusOrder[] = {
     "textIP",        "commandChat",    "commandChat2",     "cmdWatch",      "cmdWatchList",
     "Command1",      "Command2",       "cmdCopyUrl",       "commandInyou",  "textURL",
     "textMSGNo",     "commandMSGNoClear", "cmdShowSled",   "txtAllComment", "txtLastCommentNo",
-    "messageBarClose", "WB1",        "WB2",
+    "messageBarClose", "cmdRetrySaved", "WB1", "WB2",
 };
 // The control after (or before) `now` in the focus order, round the end; the first (or
 // last) one when `now` is in none.

@@ -56,6 +56,8 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
   // (the waiting page during the list's fetch) is for a page that is gone; the pane's
   // next report is the one that counts. The steps read the pane itself.
   if (url != c_.WB1.LocationURL()) return;
+  // A thread page the board did not serve, shown from its saved copy instead.
+  if (SavedCopyArrival(url)) return;
   form_read_.reset();
 
   title_shown_.reset();
@@ -211,6 +213,7 @@ void FormMain::AskForCommentForm(const std::string& url, std::vector<std::string
     // decides the form.
     if (read.expired() || c_.WB1.LocationURL() != url) return;
     form_read_.reset();
+    TryStep([&] { SaveShownPage(page, c_.WB1.LocationName()); });
     TryStep([&] { CommentFormPageRead(page, fields, notices); });
   });
 }

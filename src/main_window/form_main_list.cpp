@@ -108,8 +108,10 @@ void FormMain::cmdList_Click() {
     else
       surl = para2;
   });
+  list_trouble_.clear();
   TryStep([&] { ShowThreadList(); });
   TryStep([&] {
+    if (!list_trouble_.empty() && OfferSavedThreads(list_trouble_)) return;
     // A folder that takes no files still gets its list, at the file's address.
     if (unsaved_list_)
       c_.WB1.ShowHtml(Path_Name + "wb1.htm", *unsaved_list_);
@@ -138,6 +140,7 @@ void FormMain::ShowThreadList() {
     trace::Mark("fetched");
   } catch (const platform::FetchFailure& e) {
     say_not_renewed(FetchTroubleText(e));
+    if (e.trouble != platform::FetchTrouble::Cancelled) list_trouble_ = FetchTroubleText(e);
     throw;
   } catch (const Failure&) {
     say_not_renewed("リストを取得できませんでした");

@@ -232,6 +232,7 @@ void FormMain::OnPage(PaneId from, const protocol::ReaderComments& m) {
     if (!same) return;
     const int before = reader_.model->NewCount();
     reader::ThreadDelta delta = reader_.model->Append(m.comments);
+    IndexShownComments(m.comments);
     if (delta.Empty()) return;
     ReaderApply(false, std::move(delta));
     if (reader_.model->NewCount() > before)
@@ -245,6 +246,7 @@ void FormMain::OnPage(PaneId from, const protocol::ReaderComments& m) {
   }
   const bool had_open = reader_.model->Opened().has_value();
   reader::ThreadDelta delta = reader_.model->Load(m.comments, m.complete);
+  IndexShownComments(m.comments);
   // The same comments again (asked for while they were on their way): nothing new.
   if (same && delta.Empty()) return;
   const bool marks = ReplacesMarks(reader_.visit);

@@ -24,6 +24,28 @@ namespace nobaru::main_window {
 
 namespace {
 
+// The bar over a saved copy: shown with its caption, and its button with it.
+class SavedBarControl : public platform::Label {
+ public:
+  SavedBarControl(Gtk::Box& bar, Gtk::Label& label, Gtk::Button& retry)
+      : bar_(bar), label_(label), retry_(retry) {}
+  std::string Caption() const override { return label_.get_text(); }
+  void SetCaption(const std::string& caption) override {
+    label_.set_text(caption);
+    bar_.set_visible(!caption.empty());
+    retry_.set_visible(!caption.empty());
+  }
+  Rgb BackColor() const override { return {255, 244, 194}; }
+  void SetBackColor(Rgb) override {}
+  std::string ToolTipText() const override { return label_.get_tooltip_text(); }
+  void SetToolTipText(const std::string& text) override { label_.set_tooltip_text(text); }
+
+ private:
+  Gtk::Box& bar_;
+  Gtk::Label& label_;
+  Gtk::Button& retry_;
+};
+
 using platform::gtk::Px;
 using platform::gtk::TwipsToPixels;
 
@@ -162,6 +184,9 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
     controls.RoomImage[i] = image_controls_[i].get();
   }
   controls.cmdWatch = watch_button_control_.get();
+  saved_bar_control_ = std::make_unique<SavedBarControl>(saved_bar_, saved_bar_label_,
+                                                         button("cmdRetrySaved"));
+  controls.SavedBar = saved_bar_control_.get();
   desktop_notice_ = std::make_unique<platform::gtk::GioDesktopNotice>(*this);
   FormMainServices form_services{.Inet1 = services_.fetch,
                                  .clock = services_.clock,
@@ -177,10 +202,15 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
                                  .desktop_notice = desktop_notice_.get(),
                                  .pane_data_problem = pane_data.problem,
                                  .steady_ms = {},
-                                 .watched_changed =
-                                     [this] {
-                                       if (watch_window_) watch_window_->Refresh();
+                                 .watched_changed = [this] {
+                                   if (watch_window_) watch_window_->Refresh();
+                                 },
+                                 .to_window =
+                                     [this, alive = std::weak_ptr<int>(alive_)](
+                                         std::function<void()> answer) {
+                                       ToWindow(alive, std::move(answer));
                                      },
+                                 .show_log_search = [this] { ShowLogSearchWindow(); },
                                  .confirm_hide =
                                      [this](reader::HideKind kind, const reader::HideProposal& p) {
                                        ConfirmHide(kind, p);
@@ -250,6 +280,9 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
                        gate_.Post([this, selection] { form_->ReaderShowHideList(selection); });
                      },
                      .separator_before = !context.selection && name.empty()});
+    items.push_back({.label = "ログ検索（読んだコメントを探す）",
+                     .run = [this] { gate_.Post([this] { ShowLogSearchWindow(); }); },
+                     .separator_before = false});
   });
   // A thread link of the list, or the thread page itself: on or off the watch list.
   wb1_menu_->AddProvider([this](const platform::gtk::PaneMenuContext& context,
@@ -338,6 +371,43 @@ void FormMainView::ShowWatchListWindow() {
   }
   watch_window_->Refresh();
   watch_window_->present();
+}
+
+void FormMainView::ToWindow(std::weak_ptr<int> alive, std::function<void()> answer) {
+  // From any thread: GLib's idle queue is the one door to the window's thread, and from
+  // there the answer waits its turn at the gate like any event.
+  struct Hop {
+    FormMainView* view;
+    std::weak_ptr<int> alive;
+    std::function<void()> answer;
+  };
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
+      [](gpointer data) -> gboolean {
+        Hop& hop = *static_cast<Hop*>(data);
+        if (!hop.alive.expired()) hop.view->gate_.Post(std::move(hop.answer));
+        return G_SOURCE_REMOVE;
+      },
+      new Hop{this, std::move(alive), std::move(answer)},
+      [](gpointer data) { delete static_cast<Hop*>(data); });
+}
+
+void FormMainView::ShowLogSearchWindow() {
+  store::PageArchive* archive = form_->Archive();
+  if (!archive) {
+    TellUser("ログ検索には保存したページの記録が要りますが、記録を開けませんでした。");
+    return;
+  }
+  if (!log_window_) {
+    log_window_ = std::make_unique<LogSearchWindowView>(
+        *archive, [this](const board::ThreadKey& key, int no) {
+          gate_.Post([this, key, no] { form_->OpenSearchHit(key, no); });
+          present();
+        });
+    log_window_->set_transient_for(*this);
+  }
+  log_window_->present();
+  log_window_->FocusQuery();
 }
 
 void FormMainView::OwnWindowClosed() {
@@ -477,7 +547,33 @@ void FormMainView::Build() {
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
   // Panes and the strip between them first, so the controls on the strip sit above it.
-  Place(wb1_->Widget(), kWB1Rect, Stretch::UpperPane);
+  // The bar for a saved copy sits over the page, never in it.
+  saved_bar_.add_css_class("saved-bar");
+  {
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data(
+        ".saved-bar{background:#fff4c2;color:#222;padding:4px 8px;border-bottom:1px solid #d9c36a;}");
+    Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), css,
+                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+  saved_bar_.set_spacing(8);
+  saved_bar_label_.set_hexpand(true);
+  saved_bar_label_.set_xalign(0);
+  saved_bar_label_.set_wrap(true);
+  saved_bar_.append(saved_bar_label_);
+  {
+    auto retry = std::make_unique<Gtk::Button>("もう一度読み込む");
+    retry->set_name("cmdRetrySaved");
+    platform::gtk::SetAccessibleName(*retry, "ボードからもう一度読み込む");
+    retry->set_visible(false);
+    saved_bar_.append(*retry);
+    buttons_["cmdRetrySaved"] = std::move(retry);
+  }
+  saved_bar_.set_visible(false);
+  upper_box_.append(saved_bar_);
+  wb1_->Widget().set_vexpand(true);
+  upper_box_.append(wb1_->Widget());
+  Place(upper_box_, kWB1Rect, Stretch::UpperPane);
   platform::gtk::SetAccessibleName(wb1_->Widget(), "メインペイン");
   Place(wb2_->Widget(), kWB2Rect, Stretch::LowerPane);
   platform::gtk::SetAccessibleName(wb2_->Widget(), "サブペイン");

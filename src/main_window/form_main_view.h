@@ -13,6 +13,7 @@
 #include "main_window/form_main_layout.h"
 #include "platform/event_gate.h"
 #include "platform/gtk/desktop_services.h"
+#include "main_window/log_search_window_view.h"
 #include "main_window/watch_list_window_view.h"
 #include "platform/gtk/gio_desktop_notice.h"
 #include "platform/gtk/glib_timer.h"
@@ -82,6 +83,12 @@ class FormMainView : public Gtk::ApplicationWindow {
   reader::HideConfirmView* hide_confirm() { return hide_confirm_.get(); }
   WatchListWindowView* watch_list_window() { return watch_window_.get(); }
   void ShowWatchListWindow();
+  // "ログ検索"; null until first opened.
+  LogSearchWindowView* log_search_window() { return log_window_.get(); }
+  void ShowLogSearchWindow();
+  // The bar over the main pane while it shows a saved copy.
+  Gtk::Box& saved_bar() { return saved_bar_; }
+  Gtk::Label& saved_bar_label() { return saved_bar_label_; }
 
  private:
   void Build();
@@ -102,6 +109,8 @@ class FormMainView : public Gtk::ApplicationWindow {
   void ConfirmHide(reader::HideKind kind, const reader::HideProposal& proposal);
   // The busy cursor while a handler waits on the board or the clipboard.
   void ShowWaiting(bool waiting);
+  // Hands a store thread's answer to the window's thread, unless the window is gone.
+  void ToWindow(std::weak_ptr<int> alive, std::function<void()> answer);
   bool OnCloseRequest();
   // The closing sequence, with what the comment box held when the closing began.
   void CloseSequence(const std::optional<platform::gtk::FormText>& typed);
@@ -181,6 +190,14 @@ class FormMainView : public Gtk::ApplicationWindow {
   // Whether the focus in each pane's page (WB1, WB2) is in a text field.
   std::array<bool, 2> page_text_focus_{};
   std::unique_ptr<WatchListWindowView> watch_window_;
+  std::unique_ptr<LogSearchWindowView> log_window_;
+  // The main pane under the bar for a saved copy, placed as one.
+  Gtk::Box upper_box_{Gtk::Orientation::VERTICAL};
+  Gtk::Box saved_bar_{Gtk::Orientation::HORIZONTAL};
+  Gtk::Label saved_bar_label_;
+  std::unique_ptr<platform::Label> saved_bar_control_;
+  // Gone with the window: answers of the store's threads that come later are dropped.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   std::unique_ptr<platform::gtk::GlibTimer> timWatch_;
   std::unique_ptr<platform::gtk::ButtonControl> watch_button_control_;
   bool returning_from_own_window_ = false;

@@ -29,6 +29,7 @@ void FormMain::OpenThreadStore() {
       store::ImportFiles{Path_Name + "read_counts.txt", Path_Name + "own_comments.txt"});
   SayStoreProblem();
   poller_.SetStore(Threads());
+  OpenPageArchive();
   // Lamps lit and not yet visited when the program last ended.
   if (store::ThreadStore* threads = Threads())
     for (const std::string& room : threads->LitRooms())

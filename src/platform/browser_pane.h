@@ -25,6 +25,17 @@ class BrowserPane {
     (void)html;
     throw Failure("cannot show " + path + " from memory");
   }
+  // Shows a page kept from an earlier visit (`bytes` as the server sent them) at its own
+  // address `url`: links, scripts and the arrival report as for the page itself. An empty
+  // `charset` leaves it to the page's own declaration.
+  virtual void ShowSaved(const std::string& url, const std::string& bytes,
+                         const std::string& charset) {
+    (void)bytes;
+    (void)charset;
+    throw Failure("cannot show a saved copy of " + url);
+  }
+  // Whether the page in view is the pane's own error page or the server's error (5xx).
+  virtual bool ShowsFailure() const { return false; }
   // Throw Failure when the history has no page in that direction.
   virtual void GoBack() = 0;
   virtual void GoForward() = 0;

@@ -8,6 +8,8 @@ namespace nobaru::store {
 
 bool SqliteFailure::Damaged() const { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; }
 
+bool SqliteFailure::Full() const { return code == SQLITE_FULL; }
+
 Database::Database(const std::string& path, bool create) {
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) |
                     SQLITE_OPEN_NOMUTEX;
@@ -49,6 +51,8 @@ Statement Database::Prepare(std::string_view sql) {
 
 std::int64_t Database::Changes() const { return sqlite3_changes64(db_); }
 
+void Database::Interrupt() { sqlite3_interrupt(db_); }
+
 Statement::~Statement() { sqlite3_finalize(stmt_); }
 
 Statement::Statement(Statement&& other) noexcept
@@ -63,6 +67,12 @@ Statement& Statement::Bind(int index, std::int64_t value) {
 Statement& Statement::Bind(int index, std::string_view text) {
   const int rc = sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT,
                                      SQLITE_UTF8);
+  if (rc != SQLITE_OK) db_->Fail(rc, "bind");
+  return *this;
+}
+
+Statement& Statement::BindBlob(int index, std::string_view bytes) {
+  const int rc = sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
   if (rc != SQLITE_OK) db_->Fail(rc, "bind");
   return *this;
 }
@@ -90,6 +100,13 @@ std::string Statement::Text(int column) const {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
   return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
               : std::string();
+}
+
+std::string Statement::Blob(int column) const {
+  const void* bytes = sqlite3_column_blob(stmt_, column);
+  return bytes ? std::string(static_cast<const char*>(bytes),
+                             static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+               : std::string();
 }
 
 bool Statement::IsNull(int column) const {

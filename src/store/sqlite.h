@@ -21,6 +21,8 @@ class SqliteFailure : public Failure {
   int code;  // SQLite's primary result code
   // The file is no database, or its pages do not hold together.
   bool Damaged() const;
+  // The disk (or the file's limit) is full.
+  bool Full() const;
 };
 
 class Statement;
@@ -37,6 +39,9 @@ class Database {
   void Exec(std::string_view sql);
   Statement Prepare(std::string_view sql);
   std::int64_t Changes() const;
+  // Ends the statement running on this connection from another thread (it fails with
+  // SQLITE_INTERRUPT); safe to call from any thread.
+  void Interrupt();
   sqlite3* Handle() const { return db_; }
 
   // Throws SqliteFailure made from the connection's last error.
@@ -59,6 +64,7 @@ class Statement {
   // Parameters count from 1, as SQLite's do.
   Statement& Bind(int index, std::int64_t value);
   Statement& Bind(int index, std::string_view text);
+  Statement& BindBlob(int index, std::string_view bytes);
   // A row is there to read: true; the statement is done: false. Throws SqliteFailure.
   bool Step();
   // Runs a statement that returns no rows.
@@ -67,6 +73,7 @@ class Statement {
 
   std::int64_t Int(int column) const;
   std::string Text(int column) const;
+  std::string Blob(int column) const;
   bool IsNull(int column) const;
 
  private:

@@ -37,6 +37,46 @@ CREATE TABLE replies(
   PRIMARY KEY(room, number, comment)) WITHOUT ROWID;
 CREATE TABLE lit_rooms(room TEXT PRIMARY KEY) WITHOUT ROWID;
 )sql",
+    // The newest copy of each thread page shown (its bytes as served, compressed), and the
+    // comments found in the pages, with an index of their text by trigrams: Japanese has
+    // no spaces between words. The index holds no text of its own; triggers keep it.
+    R"sql(
+CREATE TABLE saved_pages(
+  id INTEGER PRIMARY KEY,
+  room TEXT NOT NULL,
+  number TEXT NOT NULL,
+  url TEXT NOT NULL,
+  title TEXT NOT NULL DEFAULT '',
+  saved_at INTEGER NOT NULL,
+  charset TEXT NOT NULL DEFAULT '',
+  size INTEGER NOT NULL,
+  body BLOB NOT NULL,
+  UNIQUE(room, number));
+CREATE INDEX saved_pages_saved_at ON saved_pages(saved_at);
+CREATE TABLE saved_comments(
+  id INTEGER PRIMARY KEY,
+  room TEXT NOT NULL,
+  number TEXT NOT NULL,
+  comment INTEGER NOT NULL,
+  name TEXT NOT NULL DEFAULT '',
+  posted TEXT NOT NULL DEFAULT '',
+  moment INTEGER NOT NULL DEFAULT 0,
+  body TEXT NOT NULL,
+  UNIQUE(room, number, comment));
+CREATE INDEX saved_comments_newest ON saved_comments(moment DESC, id DESC);
+CREATE VIRTUAL TABLE comment_text USING fts5(
+  body, content='saved_comments', content_rowid='id', tokenize='trigram');
+CREATE TRIGGER saved_comments_added AFTER INSERT ON saved_comments BEGIN
+  INSERT INTO comment_text(rowid, body) VALUES(new.id, new.body);
+END;
+CREATE TRIGGER saved_comments_dropped AFTER DELETE ON saved_comments BEGIN
+  INSERT INTO comment_text(comment_text, rowid, body) VALUES('delete', old.id, old.body);
+END;
+CREATE TRIGGER saved_comments_changed AFTER UPDATE OF body ON saved_comments BEGIN
+  INSERT INTO comment_text(comment_text, rowid, body) VALUES('delete', old.id, old.body);
+  INSERT INTO comment_text(rowid, body) VALUES(new.id, new.body);
+END;
+)sql",
 };
 static_assert(std::size(kMigrations) == kSchemaVersion);
 
@@ -159,6 +199,9 @@ ThreadStore::ThreadStore(const std::string& path, const ImportFiles& import) : p
              " は新しい版ののばるが作ったものなので、使わずにそのまま残します。");
       return;
     }
+    // Space that dropped pages free goes back to the disk (only settable before the first
+    // table; an older store gets it below).
+    if (version == 0) db->Exec("PRAGMA auto_vacuum=INCREMENTAL");
     db->Exec("PRAGMA journal_mode=WAL");
     // With WAL a commit is in the file once the call returns: a killed program loses
     // nothing committed; only the machine losing power may cost the last few.
@@ -169,6 +212,14 @@ ThreadStore::ThreadStore(const std::string& path, const ImportFiles& import) : p
       if (version == 0) Import(*db, import);
       db->Exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
       t.Commit();
+      // A store made before pages were saved holds little yet: rebuilt once so that it, too,
+      // gives back what dropped pages free.
+      bool vacuum_off = false;
+      {
+        Statement mode = db->Prepare("PRAGMA auto_vacuum");
+        vacuum_off = mode.Step() && mode.Int(0) == 0;
+      }
+      if (vacuum_off) db->Exec("PRAGMA auto_vacuum=INCREMENTAL; VACUUM");
     }
     db_ = std::move(db);
   } catch (const SqliteFailure& e) {

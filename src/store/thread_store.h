@@ -20,7 +20,7 @@ class Database;
 
 inline constexpr const char* kStoreFileName = "nobaru.db";
 // What the version of the schema this program reads and writes.
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 struct ThreadRecord {
   board::ThreadKey key;

@@ -100,6 +100,13 @@ class Pane : public platform::BrowserPane {
     Navigate(path);
     shown_html = html;
   }
+  void ShowSaved(const std::string& url, const std::string& bytes,
+                 const std::string& charset) override {
+    Navigate(url);
+    shown_saved = bytes;
+    shown_charset = charset;
+  }
+  bool ShowsFailure() const override { return failure_in_view; }
   void GoBack() override {
     if (index <= 0) throw Failure("no page back");
     --index;
@@ -161,6 +168,8 @@ class Pane : public platform::BrowserPane {
   std::string title;
   bool loading = false;
   std::string shown_html;  // the last page shown from memory
+  std::string shown_saved, shown_charset;  // the last saved copy shown
+  bool failure_in_view = false;  // the page in view is an error page
   std::map<std::string, std::string> received;  // the bytes of each page, as they came
   std::set<std::string> unreadable;
   std::vector<std::pair<std::string, std::function<void(const ReceivedPage&)>>> page_reads;

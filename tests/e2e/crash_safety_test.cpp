@@ -24,6 +24,7 @@
 #include "main_window/form_main_layout.h"
 #include "platform/folder_lock.h"
 #include "platform/gtk/twips.h"
+#include "store/page_archive.h"
 #include "store/thread_store.h"
 #include "tests/support/board_process.h"
 
@@ -123,6 +124,10 @@ struct StoreState {
   bool exists = false, whole = false;
   int version = 0;
   std::set<std::string> threads, watched, lit;
+  // Threads with a page saved, with comments in the index, and whether the index agrees
+  // with the comments it indexes.
+  std::set<std::string> saved, indexed;
+  bool index_whole = false;
 };
 
 StoreState ReadStore(const std::string& dir) {
@@ -153,6 +158,14 @@ StoreState ReadStore(const std::string& dir) {
     for (auto& t : rows("SELECT room || '/' || number FROM threads WHERE watched = 1"))
       state.watched.insert(t);
     for (auto& t : rows("SELECT room FROM lit_rooms")) state.lit.insert(t);
+  }
+  if (state.version >= 2) {
+    for (auto& t : rows("SELECT room || '/' || number FROM saved_pages")) state.saved.insert(t);
+    for (auto& t : rows("SELECT DISTINCT room || '/' || number FROM saved_comments"))
+      state.indexed.insert(t);
+    state.index_whole =
+        sqlite3_exec(db, "INSERT INTO comment_text(comment_text) VALUES('integrity-check')",
+                     nullptr, nullptr, nullptr) == SQLITE_OK;
   }
   sqlite3_close(db);
   return state;
@@ -304,6 +317,17 @@ TEST_F(CrashSafety, KilledAnywhereLeavesWholeFilesAndNoTemporaryOneAfterTheNextS
       char number[8];
       std::snprintf(number, sizeof number, "%06d", 900000 + rounds);
       ASSERT_TRUE(threads.RecordRead(board::ThreadKey{"pelo", number}, rounds + 1, ""));
+      // And a page saved with its comments, as the client saves each one it shows.
+      store::PageArchive archive(
+          dir_ + store::kStoreFileName, [](std::function<void()> answer) { answer(); },
+          store::Worker::Mode::Inline);
+      std::string problem;
+      archive.OnProblem([&](const std::string& p) { problem = p; });
+      const board::ThreadKey key{"pelo", number};
+      archive.SavePage({key, key.PageUrl("http://board.test/", 1), "保存", "",
+                        "<html><body>投稿番号 1</body></html>", 1000 + rounds});
+      archive.IndexComments(key, {{1, "投稿番号 1　名無し", "保存したコメント"}}, 1000 + rounds);
+      ASSERT_EQ(problem, "");
     }
     const auto before = Files(dir_);
     const StoreState store_before = ReadStore(dir_);
@@ -356,6 +380,12 @@ TEST_F(CrashSafety, KilledAnywhereLeavesWholeFilesAndNoTemporaryOneAfterTheNextS
     for (const std::string& t : store_before.threads)
       EXPECT_TRUE(store_after.threads.contains(t)) << where << ": " << t << " was lost";
     EXPECT_TRUE(store_after.watched.contains("kunedo/" + thread_)) << where;
+    EXPECT_TRUE(store_after.index_whole) << where << ": the comment index disagrees with its comments";
+    for (const std::string& t : store_before.saved)
+      EXPECT_TRUE(store_after.saved.contains(t)) << where << ": the page of " << t << " was lost";
+    for (const std::string& t : store_before.indexed)
+      EXPECT_TRUE(store_after.indexed.contains(t)) << where << ": the comments of " << t
+                                                   << " were lost";
     ++outcomes[store::kStoreFileName][store_after.threads == store_before.threads &&
                                               store_after.lit == store_before.lit
                                           ? "same"

@@ -298,7 +298,8 @@ TEST_F(Keys, TabReachesEveryControlAndComesBackOutOfEachPane) {
     }
     return "";
   };
-  const std::size_t controls = std::size(main_window::kFocusOrder);
+  // The saved copy's bar (and its button) shows only over a saved copy.
+  const std::size_t controls = std::size(main_window::kFocusOrder) - 1;
   for (std::size_t press = 0; press < controls + 10; ++press) {
     const std::string before = focused();
     Press("Tab");
@@ -397,15 +398,17 @@ TEST_F(Keys, ContextMenuItemsAreOursInJapanese) {
                                          .editable = false, .image = false};
   std::vector<std::string> labels;
   for (const auto& item : view_->wb1_menu().Items(on_link)) labels.push_back(item.label);
-  // The main pane adds the reader's list of hidden words after the window's own items.
+  // The main pane adds the reader's list of hidden words and the log search after the
+  // window's own items.
   EXPECT_EQ(labels, (std::vector<std::string>{"ブラウザで開く", "リンクのURLをコピー",
-                                              "ページ内を検索…", "非表示の設定"}));
+                                              "ページ内を検索…", "非表示の設定",
+                                              "ログ検索（読んだコメントを探す）"}));
   // On the page itself: the window's 戻る, 進む and 更新 first, 戻る only where there is a page
   // to go back to.
   labels.clear();
   for (const auto& item : view_->wb1_menu().Items({})) labels.push_back(item.label);
   EXPECT_EQ(labels, (std::vector<std::string>{"戻る", "進む", "更新", "ページ内を検索…",
-                                              "非表示の設定"}));
+                                              "非表示の設定", "ログ検索（読んだコメントを探す）"}));
   EXPECT_FALSE(view_->wb1_menu().Items({})[0].enabled) << "nothing to go back to yet";
   ShowPage(view_->wb1(), wb1_loads_, "one.htm", "<p>one</p>");
   ShowPage(view_->wb2(), wb2_loads_, "two.htm", "<p>two</p>");
@@ -448,7 +451,8 @@ TEST_F(Keys, TabReachesEveryControlBeforeThePages) {
   }
   for (const char* control : {"commandCT", "Command1", "Command2", "txtLastCommentNo"})
     EXPECT_TRUE(reached.contains(control)) << control << " not reached: " << walked;
-  EXPECT_EQ(reached.size(), std::size(main_window::kFocusOrder) - 2)
+  // Not the panes, nor the saved copy's button: its bar shows only over a saved copy.
+  EXPECT_EQ(reached.size(), std::size(main_window::kFocusOrder) - 3)
       << walked << "\nstatus: " << Text("textURL");
 }
 

@@ -42,7 +42,8 @@ class ThreadReading : public MainWindowFixture {
   }
 
   // Lists the current room's own page and opens its first thread; the thread's address.
-  std::string OpenFirstThread() {
+  // `seen_before`: the pane may have it from WebKit's own cache, unasked.
+  std::string OpenFirstThread(bool seen_before = false) {
     view_->chkSaikin().set_active(false);
     wb1_loads_.clear();
     Click("cmdList");
@@ -63,7 +64,10 @@ class ThreadReading : public MainWindowFixture {
         << Text("textURL");
     if (wb1_loads_.empty()) return "";
     const std::string thread = wb1_loads_.back();
-    EXPECT_EQ(Served(thread, logged), 1) << board_->Requests();
+    if (seen_before)
+      EXPECT_LE(Served(thread, logged), 1) << board_->Requests();
+    else
+      EXPECT_EQ(Served(thread, logged), 1) << board_->Requests();
     return thread;
   }
 
@@ -284,7 +288,7 @@ TEST_F(ThreadReading, WhatWasTypedSurvivesAFailedPostUntilAPostOfItIsAccepted) {
 
   // A restart, and the thread opened again: still there, and nothing was posted by it.
   OpenWindow();  // closed and opened again on the same folder, as after a restart
-  OpenFirstThread();
+  OpenFirstThread(/*seen_before=*/true);
   EXPECT_TRUE(WaitUntil([&] { return box() == text; }, kLoad)) << box();
   EXPECT_EQ(CommentPosts(), 1) << board_->Requests();
 

@@ -136,6 +136,7 @@ struct PaneSignals {
     pane.wanted_.reset();
     pane.given_up_.clear();
     pane.error_page_in_view_ = load->error_page_for.has_value();
+    pane.status_in_view_ = load->status;
     const std::string shown = load->error_page_for.value_or(load->committed);
     if (trace::On()) trace::Mark("finished", pane.trace_name_ + " " + shown);
     pane.Post([shown](WebKitPane& p) { p.NavigateComplete2.emit(shown); });
@@ -442,6 +443,16 @@ void WebKitPane::ShowHtml(const std::string& path, const std::string& html) {
   wanted_ = uri;
   AllowOwnScripts(uri);
   webkit_web_view_load_html(view_, html.c_str(), uri.c_str());
+}
+
+void WebKitPane::ShowSaved(const std::string& url, const std::string& bytes,
+                           const std::string& charset) {
+  Supersede();
+  wanted_ = url;
+  GBytes* page = g_bytes_new(bytes.data(), bytes.size());
+  webkit_web_view_load_bytes(view_, page, "text/html", charset.empty() ? nullptr : charset.c_str(),
+                             url.c_str());
+  g_bytes_unref(page);
 }
 
 void WebKitPane::Navigate(const std::string& url_or_path) {

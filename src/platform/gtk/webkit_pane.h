@@ -38,6 +38,9 @@ class WebKitPane : public BrowserPane {
 
   void Navigate(const std::string& url_or_path) override;
   void ShowHtml(const std::string& path, const std::string& html) override;
+  void ShowSaved(const std::string& url, const std::string& bytes,
+                 const std::string& charset) override;
+  bool ShowsFailure() const override { return error_page_in_view_ || status_in_view_ >= 500; }
   void GoBack() override;
   void GoForward() override;
   void Refresh() override;
@@ -182,6 +185,7 @@ class WebKitPane : public BrowserPane {
   void Abandon(const std::string& why);
   // The page in view is the pane's own error page: nothing was received for its address.
   bool error_page_in_view_ = false;
+  unsigned status_in_view_ = 0;  // of the page in view's response; 0 for one not from a server
   // Cancelled when the pane goes: a read of a page's bytes then ends without reaching it.
   GCancellable* reads_;
 

@@ -24,7 +24,10 @@ TEST(Actions, EveryButtonRunsExactlyOneActionAndEveryKeyOneCommand) {
   }
   for (const ButtonSpec& b : kButtons) EXPECT_TRUE(buttons.count(b.name)) << b.name;
   for (const Room& room : RoomTable) EXPECT_TRUE(buttons.count(room.RoomButton)) << room.RoomKey;
-  EXPECT_EQ(buttons.size(), std::size(kButtons) + kRoomCount) << "an action names no real button";
+  // The bar over a saved copy has its own button, outside the layout.
+  EXPECT_TRUE(buttons.count("cmdRetrySaved"));
+  EXPECT_EQ(buttons.size(), std::size(kButtons) + kRoomCount + 1)
+      << "an action names no real button";
 }
 
 TEST(Actions, HabitualKeysReachTheirCommands) {
@@ -86,9 +89,11 @@ TEST(FocusOrder, HoldsEveryControlOnceInReadingOrderAndGoesRound) {
   EXPECT_EQ(NextInFocusOrder("cmdWatchList", true), "Command1");
   EXPECT_EQ(NextInFocusOrder("Command2", true), "cmdCopyUrl");
   EXPECT_EQ(NextInFocusOrder("txtLastCommentNo", true), "messageBarClose");
-  EXPECT_EQ(NextInFocusOrder("messageBarClose", true), "WB1");
+  EXPECT_EQ(NextInFocusOrder("messageBarClose", true), "cmdRetrySaved");
+  // The saved copy's bar stands over the main pane (skipped while hidden).
+  EXPECT_EQ(NextInFocusOrder("cmdRetrySaved", true), "WB1");
   EXPECT_EQ(NextInFocusOrder("WB1", true), "WB2");
-  EXPECT_EQ(NextInFocusOrder("WB1", false), "messageBarClose");
+  EXPECT_EQ(NextInFocusOrder("WB1", false), "cmdRetrySaved");
   // Round the ends, and in from nowhere.
   EXPECT_EQ(NextInFocusOrder("WB2", true), "commandBack");
   EXPECT_EQ(NextInFocusOrder("commandBack", false), "WB2");

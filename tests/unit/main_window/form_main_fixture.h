@@ -75,6 +75,8 @@ class FormMainTest : public ::testing::Test {
             .desktop_notice = &desktop_notice,
             .steady_ms = [this] { return steady_ms; },
             .watched_changed = [this] { ++watched_changes; },
+            .to_window = {},
+            .show_log_search = {},
             .confirm_hide =
                 [this](reader::HideKind kind, const reader::HideProposal& proposal) {
                   hide_asked.emplace_back(kind, proposal);
