@@ -209,6 +209,21 @@ std::string ThreadPage(const RoomData& room, const Thread& thread, ThreadMarkup 
       }
       out += "</div>\n";
       break;
+    case ThreadMarkup::Fields:
+      out += "<dl>\n";
+      for (const Comment& c : thread.comments) {
+        out += "<dt>投稿番号 " + std::to_string(c.number) + " 名前：" + Poster(c) + " 投稿日：" +
+               StampText(c.posted) + "</dt>\n<dd>" + MessageHtml(c.msg) + "</dd>\n";
+      }
+      out += "</dl>\n";
+      break;
+    case ThreadMarkup::Colons:
+      for (const Comment& c : thread.comments) {
+        out += "<div class=\"post\"><div class=\"head\">" + std::to_string(c.number) + " ：" +
+               Poster(c) + " ：" + StampText(c.posted) + "</div>\n<div class=\"body\">" +
+               MessageHtml(c.msg) + "</div></div>\n";
+      }
+      break;
   }
   return out + CommentForm(room, thread) + std::string(kTail);
 }

@@ -28,7 +28,9 @@ std::string TopPage(const BoardStore& store, const std::string& search_help_url)
 std::string RoomPage(const RoomData& room, const std::string& extra = "");
 // How a thread page lays out its comments: the board's own way, or (for tests of a client
 // that must not rely on it) each comment as a table row, or as plain lines in one block.
-enum class ThreadMarkup { Board, Table, Plain };
+// Board: the board's own; the others as other boards write a thread: a table, plain lines,
+// named fields ("投稿番号 12 名前：太郎 投稿日：…") and labels parted by colons ("12 ：太郎 ：日時").
+enum class ThreadMarkup { Board, Table, Plain, Fields, Colons };
 std::string ThreadPage(const RoomData& room, const Thread& thread,
                        ThreadMarkup markup = ThreadMarkup::Board);
 std::string LinkPage(const RoomData& room, const Thread& thread, const Comment& comment);

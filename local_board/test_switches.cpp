@@ -107,8 +107,13 @@ void TestSwitches::SetMarkup(SoupServerMessage* msg) {
     markup_ = ThreadMarkup::Table;
   } else if (style == "plain") {
     markup_ = ThreadMarkup::Plain;
+  } else if (style == "fields") {
+    markup_ = ThreadMarkup::Fields;
+  } else if (style == "colons") {
+    markup_ = ThreadMarkup::Colons;
   } else {
-    return SendText(msg, SOUP_STATUS_BAD_REQUEST, "style must be board, table or plain\n");
+    return SendText(msg, SOUP_STATUS_BAD_REQUEST,
+                    "style must be board, table, plain, fields or colons\n");
   }
   SendText(msg, SOUP_STATUS_OK, "markup " + style + "\n");
 }

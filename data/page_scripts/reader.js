@@ -14,6 +14,9 @@
   const UI = 'data-nobaru-ui';
   const MARK = '投稿番号';
   const LABEL = /^[\s\u3000]*投稿番号[ \u3000]?([0-9０-９]+)/;
+  // Other boards part a label with colons, the number first: "12 ：太郎 ：2026/12/01 10:00".
+  // Taken only on a page without the mark, and only with a date after the second colon.
+  const COLON_LABEL = /^[\s\u3000]*([0-9０-９]{1,5})[ \t\u3000]*[:：][^:：\n]*[:：][ \t\u3000]*[0-9０-９]{2,4}[\/／年.\-]/;
   // Elements that begin and end a line, as a browser lays them out. A table cell is a
   // line of its own, so a label in the first cell does not run into the comment beside it.
   const BLOCK = new Set([
@@ -54,6 +57,7 @@
     opened: new Set(),    // hidden comments the reader opened by a click
     popups: [],           // open popups, outermost first
     closeTimer: 0,
+    version: 0,           // counts changes of the comments' order
     here: null,           // the comment at the top of the view, and where it stands
     scrolledTo: -1,       // where our own last move took the view
   };
@@ -245,14 +249,18 @@
   function LabelScan(f, into) {
     const text = f.text;
     return Chunked(() => text.length, (index) => {
-      if (text[index].indexOf(MARK) < 0) return;
-      const m = LABEL.exec(text[index]);
-      if (m) into.push({index, no: numberOf(m[1]), shape: EntryShape(f.within[index])});
+      const line = text[index];
+      let m = line.indexOf(MARK) >= 0 && LABEL.exec(line);
+      const marked = !!m;
+      if (!m) m = COLON_LABEL.exec(line);
+      if (m) into.push({index, no: numberOf(m[1]), shape: EntryShape(f.within[index]), marked});
     });
   }
 
   // The labels of one shape (the one most of them have, when not given), each number once.
   function Labels(found, shape) {
+    // The board's mark, where a page has it, outranks a number and colons.
+    if (found.some((l) => l.marked)) found = found.filter((l) => l.marked);
     if (shape === undefined) {
       const counts = new Map();
       for (const l of found) counts.set(l.shape, (counts.get(l.shape) || 0) + 1);
@@ -507,6 +515,7 @@
   }
 
   function Reindex(from = 0) {
+    state.version += 1;
     for (let i = from; i < state.order.length; ++i) state.index.set(state.order[i], i);
   }
 
@@ -1036,6 +1045,48 @@
     ScrollToComment(list[i]);
     page.send('Reader.Jump', {found: true, direction, no: list[i], index: i + 1, count: list.length});
   }
+
+  // ---- the label under the pointer -------------------------------------------------------
+  // Text nodes of the labels, to their comment; made again when comments move.
+  let labelNodes = null;
+  let labelsOf = -1;
+  function LabelNodes() {
+    if (labelNodes && labelsOf === state.version) return labelNodes;
+    labelNodes = new Map();
+    labelsOf = state.version;
+    for (const no of state.order) {
+      const c = state.comments.get(no);
+      if (c) for (const n of LineNodes(c.f, c.label)) labelNodes.set(n, c);
+    }
+    return labelNodes;
+  }
+  const Inside = (rects, x, y) =>
+    Array.from(rects).some((r) => x >= r.left && x <= r.right && y >= r.top && y <= r.bottom);
+  // The comment whose label is under (x, y), or holds the selection.
+  function PointedComment(x, y) {
+    const nodes = LabelNodes();
+    const at = document.caretRangeFromPoint(x, y);
+    if (at && at.startContainer.nodeType === 3 && nodes.has(at.startContainer)) {
+      const r = document.createRange();
+      r.selectNodeContents(at.startContainer);
+      if (Inside(r.getClientRects(), x, y)) return nodes.get(at.startContainer);
+    }
+    const sel = window.getSelection();
+    if (sel && !sel.isCollapsed && sel.anchorNode && nodes.has(sel.anchorNode)) {
+      const c = nodes.get(sel.anchorNode);
+      if (sel.focusNode === sel.anchorNode || LineNodes(c.f, c.label).includes(sel.focusNode)) return c;
+    }
+    return null;
+  }
+  // Only the reader's own menu: a page script's made-up event says nothing.
+  function OnMenu(event) {
+    if (!event.isTrusted) return;
+    page.guard('menu', () => {
+      const c = state.collected && !state.tooBig ? PointedComment(event.clientX, event.clientY) : null;
+      page.send('Reader.Pointed', {url: location.href, label: c ? LabelOf(c) : ''});
+    });
+  }
+  window.addEventListener('contextmenu', OnMenu, true);
 
   let listening = false;
   function Listen() {

@@ -35,6 +35,7 @@ struct ReaderTooBig;
 struct ReaderApplied;
 struct ReaderJump;
 struct ReaderSelection;
+struct ReaderPointed;
 struct PageLinks;
 struct PageError;
 struct FormTyped;
@@ -105,6 +106,12 @@ struct FormMainServices {
   std::function<void(std::function<void()>)> to_window;
   // Shows the log search, or brings it forward.
   std::function<void()> show_log_search;
+  // Shows the word or name to hide to the reader, editable, before anything is kept; what
+  // the reader confirms comes back through FormMain::ReaderHideConfirmed. Nothing is kept
+  // when null.
+  std::function<void(reader::HideKind kind, const reader::HideProposal& proposal)> confirm_hide;
+  // Opens "非表示の設定" with `word` typed in its word box (none when empty).
+  std::function<void(const std::string& word)> show_hide_list;
 };
 
 // Texts the identity falls back to when the settings cannot be read at start-up.
@@ -229,6 +236,16 @@ class FormMain {
   void WB2_PageMessage(const std::string& message_json);
   void ReaderScriptFailed(const std::string& function, const std::string& what);
   void ReaderHideSelection();
+  // "この名前を非表示にする": the poster's name of the label the reader's context menu stands
+  // on (or whose text is selected); "" when none. Each menu takes it once: a menu the
+  // script said nothing of offers no name.
+  std::string ReaderTakePointedName();
+  void ReaderHideName(const std::string& name);
+  // The reader confirmed `text` (as it stood in the confirmation's field).
+  void ReaderHideConfirmed(reader::HideKind kind, const std::string& text);
+  // "非表示の設定" from the main pane's menu: with the page's selection typed in when
+  // `with_selection`.
+  void ReaderShowHideList(bool with_selection);
   // A newer copy of the thread in view (its page's text): the comments the page lacks join
   // it where they belong.
   void ReaderStage(const std::string& page_text);
@@ -336,6 +353,8 @@ class FormMain {
   std::optional<int> RememberedReadCount(std::vector<std::string>& notices);
   void RecordFullReadCount(int count, std::vector<std::string>& notices);
   void ReaderHideWord(const std::string& selected);
+  // Asks the reader to confirm what a page handed over as the entry to hide.
+  void ReaderProposeHide(reader::HideKind kind, const std::string& handed);
   void ReaderHideListChanged();
   // A thread page arrived: a failure with a copy saved turns into the copy, and the copy's
   // own arrival is handled here; true when the arrival needs nothing more.
@@ -358,6 +377,7 @@ class FormMain {
   void OnPage(PaneId from, const reader::protocol::ReaderApplied& m);
   void OnPage(PaneId from, const reader::protocol::ReaderJump& m);
   void OnPage(PaneId from, const reader::protocol::ReaderSelection& m);
+  void OnPage(PaneId from, const reader::protocol::ReaderPointed& m);
   void OnPage(PaneId from, const reader::protocol::PageLinks& m);
   void OnPage(PaneId from, const reader::protocol::PageError& m);
   void OnPage(PaneId from, const reader::protocol::FormTyped& m);
@@ -419,6 +439,13 @@ class FormMain {
     bool arrived = false;  // WB1_NavigateComplete2 has handled the page
     std::string note;      // said once the page's status line is made
   } reader_;
+  // The label under the pointer at the main pane's last context menu, as the reader's
+  // script found it in the page at `url`.
+  struct {
+    std::string url, label;
+  } pointed_;
+  // The next Reader.Selection is for "非表示の設定", not for hiding.
+  bool selection_for_list_ = false;
   // What the arrival found for a page whose comments have not come yet.
   struct ReaderArrived {
     std::string url;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "board/read_log.h"
 #include "board/thread_address.h"
@@ -14,6 +15,7 @@
 #include "main_window/form_main.h"
 #include "reader/page_protocol.h"
 #include "reader/read_counts.h"
+#include "reader/text_fold.h"
 #include "store/thread_store.h"
 
 namespace nobaru::main_window {
@@ -299,7 +301,16 @@ void FormMain::OnPage(PaneId from, const protocol::ReaderJump& m) {
 
 void FormMain::OnPage(PaneId from, const protocol::ReaderSelection& m) {
   if (from != PaneId::WB1 || m.url != reader_.url || reader_.url.empty()) return;
+  if (std::exchange(selection_for_list_, false)) {
+    if (s_.show_hide_list) s_.show_hide_list(reader::ProposeHideEntry(m.text).text);
+    return;
+  }
   ReaderHideWord(m.text);
+}
+
+void FormMain::OnPage(PaneId from, const protocol::ReaderPointed& m) {
+  if (from != PaneId::WB1) return;
+  pointed_ = {m.url, m.label};
 }
 
 void FormMain::OnPage(PaneId, const protocol::PageError& m) {
@@ -312,6 +323,7 @@ void FormMain::ReaderStage(const std::string& page_text) {
 }
 
 void FormMain::ReaderHideSelection() {
+  selection_for_list_ = false;
   const std::string url = c_.WB1.LocationURL();
   if (url != reader_.url || !reader_.model) {
     c_.textURL.SetText("スレッドのページで語を選んでください");
@@ -321,16 +333,49 @@ void FormMain::ReaderHideSelection() {
 }
 
 void FormMain::ReaderHideWord(const std::string& selected) {
-  // One line of it; the list trims the blanks around an entry.
-  std::string word = selected.substr(0, selected.find_first_of("\r\n"));
-  // Only blanks: the bytes of U+3000 make no other character.
-  if (word.find_first_not_of(" \t\u3000") == std::string::npos) {
-    c_.textURL.SetText("非表示にする語を選んでください");
+  ReaderProposeHide(reader::HideKind::Word, selected);
+}
+
+void FormMain::ReaderProposeHide(reader::HideKind kind, const std::string& handed) {
+  // What the page handed over is only proposed: the reader sees it, may change it, and
+  // nothing is kept until confirmed.
+  const reader::HideProposal proposal = reader::ProposeHideEntry(handed);
+  if (proposal.text.empty()) {
+    c_.textURL.SetText(kind == reader::HideKind::Word ? "非表示にする語を選んでください"
+                                                      : "この書き込みには名前が見つかりません");
     return;
   }
-  const std::string problem = HideList().Add(reader::HideKind::Word, word);
-  c_.textURL.SetText(problem.empty() ? "「" + word + "」を含む書き込みを非表示にしました"
-                                     : problem);
+  if (s_.confirm_hide) s_.confirm_hide(kind, proposal);
+}
+
+std::string FormMain::ReaderTakePointedName() {
+  const auto pointed = std::exchange(pointed_, {});
+  if (pointed.label.empty() || pointed.url != reader_.url || !reader_.model ||
+      c_.WB1.LocationURL() != reader_.url)
+    return "";
+  return reader::PosterName(pointed.label);
+}
+
+void FormMain::ReaderHideName(const std::string& name) {
+  ReaderProposeHide(reader::HideKind::Name, name);
+}
+
+void FormMain::ReaderHideConfirmed(reader::HideKind kind, const std::string& text) {
+  const std::string entry = reader::TrimBlanks(text);
+  const std::string problem = HideList().Add(kind, entry);
+  if (!problem.empty()) c_.textURL.SetText(problem);
+  else if (kind == reader::HideKind::Word) c_.textURL.SetText("「" + entry + "」を含む書き込みを非表示にしました");
+  else c_.textURL.SetText("名前が「" + entry + "」の書き込みを非表示にしました");
+}
+
+void FormMain::ReaderShowHideList(bool with_selection) {
+  const std::string url = c_.WB1.LocationURL();
+  if (with_selection && url == reader_.url && reader_.model) {
+    selection_for_list_ = true;
+    protocol::Send(c_.WB1, url, protocol::ReaderSelect{});
+    return;
+  }
+  if (s_.show_hide_list) s_.show_hide_list("");
 }
 
 void FormMain::ReaderHideListChanged() {

@@ -210,7 +210,13 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
                                          std::function<void()> answer) {
                                        ToWindow(alive, std::move(answer));
                                      },
-                                 .show_log_search = [this] { ShowLogSearchWindow(); }};
+                                 .show_log_search = [this] { ShowLogSearchWindow(); },
+                                 .confirm_hide =
+                                     [this](reader::HideKind kind, const reader::HideProposal& p) {
+                                       ConfirmHide(kind, p);
+                                     },
+                                 .show_hide_list =
+                                     [this](const std::string& word) { ShowHideListWindow(word); }};
   form_ = std::make_unique<FormMain>(controls, std::move(form_services), std::move(endpoints),
                                      std::move(folder));
 
@@ -256,14 +262,24 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   // The reader's entries in the main pane's menu, after the window's own.
   wb1_menu_->AddProvider([this](const platform::gtk::PaneMenuContext& context,
                                 std::vector<platform::gtk::PaneMenuItem>& items) {
+    // The reader's script has told which label (if any) this menu stands on.
+    const std::string name = form_->ReaderTakePointedName();
+    if (!name.empty()) {
+      items.push_back({.label = "この名前を非表示にする",
+                       .run = [this, name] { gate_.Post([this, name] { form_->ReaderHideName(name); }); },
+                       .separator_before = true});
+    }
     if (context.selection) {
       items.push_back({.label = "選択した語を非表示にする",
                        .run = [this] { gate_.Post([this] { form_->ReaderHideSelection(); }); },
-                       .separator_before = true});
+                       .separator_before = name.empty()});
     }
+    const bool selection = context.selection;
     items.push_back({.label = "非表示の設定",
-                     .run = [this] { gate_.Post([this] { ShowHideListWindow(); }); },
-                     .separator_before = !context.selection});
+                     .run = [this, selection] {
+                       gate_.Post([this, selection] { form_->ReaderShowHideList(selection); });
+                     },
+                     .separator_before = !context.selection && name.empty()});
     items.push_back({.label = "ログ検索（読んだコメントを探す）",
                      .run = [this] { gate_.Post([this] { ShowLogSearchWindow(); }); },
                      .separator_before = false});
@@ -314,12 +330,24 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
 
 FormMainView::~FormMainView() = default;
 
-void FormMainView::ShowHideListWindow() {
+void FormMainView::ShowHideListWindow(const std::string& word) {
   if (!hide_window_) {
     hide_window_ = std::make_unique<reader::HideListWindowView>(gate_, form_->HideList());
     hide_window_->set_transient_for(*this);
   }
+  if (!word.empty()) hide_window_->entry("txtWord").set_text(word);
   hide_window_->present();
+}
+
+void FormMainView::ConfirmHide(reader::HideKind kind, const reader::HideProposal& proposal) {
+  // One question at a time: a new one replaces one left open.
+  if (hide_confirm_) hide_confirm_->hide();
+  hide_confirm_ = std::make_unique<reader::HideConfirmView>(
+      kind, proposal, [this](reader::HideKind k, const std::string& text) {
+        gate_.Post([this, k, text] { form_->ReaderHideConfirmed(k, text); });
+      });
+  hide_confirm_->set_transient_for(*this);
+  hide_confirm_->present();
 }
 
 void FormMainView::ShowWatchListWindow() {

@@ -21,6 +21,7 @@
 #include "platform/gtk/pane_context_menu.h"
 #include "platform/gtk/webkit_pane.h"
 #include "platform/gtk/webkit_session.h"
+#include "reader/hide_confirm_view.h"
 #include "reader/hide_list_window_view.h"
 
 namespace nobaru::main_window {
@@ -76,7 +77,10 @@ class FormMainView : public Gtk::ApplicationWindow {
 
   // "非表示の設定", opened from the main pane's context menu; null until then.
   reader::HideListWindowView* hide_list_window() { return hide_window_.get(); }
-  void ShowHideListWindow();
+  // With `word` typed in its word box when not empty.
+  void ShowHideListWindow(const std::string& word = "");
+  // The confirmation before a word or name is hidden; null until one was asked for.
+  reader::HideConfirmView* hide_confirm() { return hide_confirm_.get(); }
   WatchListWindowView* watch_list_window() { return watch_window_.get(); }
   void ShowWatchListWindow();
   // "ログ検索"; null until first opened.
@@ -102,6 +106,7 @@ class FormMainView : public Gtk::ApplicationWindow {
   void CloseNow();
   void MarkDateBox();
   void TellUser(const std::string& message, bool offer_quit = false);
+  void ConfirmHide(reader::HideKind kind, const reader::HideProposal& proposal);
   // The busy cursor while a handler waits on the board or the clipboard.
   void ShowWaiting(bool waiting);
   // Hands a store thread's answer to the window's thread, unless the window is gone.
@@ -181,6 +186,7 @@ class FormMainView : public Gtk::ApplicationWindow {
   platform::gtk::WebKitPane* pointer_pane_ = nullptr;
   std::function<void(const std::string&)> open_in_browser_for_test_;
   std::unique_ptr<reader::HideListWindowView> hide_window_;
+  std::unique_ptr<reader::HideConfirmView> hide_confirm_;
   // Whether the focus in each pane's page (WB1, WB2) is in a text field.
   std::array<bool, 2> page_text_focus_{};
   std::unique_ptr<WatchListWindowView> watch_window_;

@@ -173,13 +173,30 @@ std::string HideListStore::Load() {
   return load_problem_;
 }
 
-std::string HideListStore::Add(HideKind kind, std::string_view raw) {
-  const std::string entry = TrimBlanks(raw);
+HideProposal ProposeHideEntry(std::string_view handed) {
+  HideProposal proposal;
+  std::u32string text = Utf8ToU32(TrimBlanks(handed.substr(0, handed.find_first_of("\r\n"))));
+  if (text.size() > kHideEntryMaxChars) {
+    text.resize(kHideEntryMaxChars);
+    proposal.cut = true;
+  }
+  proposal.text = TrimBlanks(U32ToUtf8(text));
+  return proposal;
+}
+
+std::string HideEntryRefusal(HideKind kind, std::string_view text) {
+  const std::string entry = TrimBlanks(text);
   if (entry.empty()) return KindWord(kind) + "を入力してください";
   if (entry.find_first_of("\r\n") != std::string::npos)
     return "改行を含む" + KindWord(kind) + "は登録できません";
   if (CharCount(entry) > kHideEntryMaxChars)
     return KindWord(kind) + "が長すぎます（" + std::to_string(kHideEntryMaxChars) + " 字まで）";
+  return "";
+}
+
+std::string HideListStore::Add(HideKind kind, std::string_view raw) {
+  const std::string entry = TrimBlanks(raw);
+  if (std::string refusal = HideEntryRefusal(kind, entry); !refusal.empty()) return refusal;
   // A character the file cannot hold would come back as "?" and hide far too much.
   if (Cp932ToUtf8(Utf8ToCp932(entry)) != entry)
     return "「" + entry + "」にはファイルに保存できない文字があるため登録できません";

@@ -44,6 +44,20 @@ std::string PosterName(std::string_view label);
 // every comment is searched for every word.
 inline constexpr std::size_t kHideEntryMaxChars = 100;
 
+// What the confirmation before hiding shows first, from what a page handed over (a
+// selection, a name): its first line, trimmed, cut to kHideEntryMaxChars characters
+// (`cut` then says so). The reader may change it before it is kept.
+struct HideProposal {
+  std::string text;
+  bool cut = false;
+  bool operator==(const HideProposal&) const = default;
+};
+HideProposal ProposeHideEntry(std::string_view handed);
+
+// Why `text` cannot be kept as a word or name to hide, in Japanese, or "": nothing but
+// blanks, a line break, too long.
+std::string HideEntryRefusal(HideKind kind, std::string_view text);
+
 // The list folded once, for matching many comments against it.
 class HideMatcher {
  public:

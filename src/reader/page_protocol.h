@@ -101,6 +101,17 @@ struct ReaderSelection {
   }
 };
 
+// At a context menu of the reader's own (not one a page script made): the text of the
+// comment label under the pointer, or of the label holding the selection; empty when none.
+struct ReaderPointed {
+  static constexpr std::string_view kType = "Reader.Pointed";
+  std::string url, label;
+  template <class S, class F>
+  static void Fields(S& s, F&& f) {
+    f("url", s.url), f("label", s.label);
+  }
+};
+
 // The page's links, absolute (a board's answer names the thread).
 struct PageLinks {
   static constexpr std::string_view kType = "Page.Links";
@@ -164,7 +175,7 @@ struct ListView {
 };
 
 using Incoming = std::variant<ReaderComments, ReaderTooBig, ReaderApplied, ReaderJump,
-                              ReaderSelection, PageLinks, PageError, FormTyped, FormEmpty,
+                              ReaderSelection, ReaderPointed, PageLinks, PageError, FormTyped, FormEmpty,
                               PageTextFocus, ListView>;
 
 // The message, or nothing when it is not one (not JSON, no known "type").

@@ -145,6 +145,16 @@ class ReaderFixture : public MainWindowFixture {
 
   std::string Js(const std::string& script) { return Evaluate(view_->wb1(), script); }
 
+  // A script of the page's own world, run in every page the main pane shows from now on.
+  void AddPageScript(const char* source, WebKitUserScriptInjectionTime when) {
+    WebKitUserContentManager* content =
+        webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(view_->wb1().Widget().gobj()));
+    WebKitUserScript* script = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, when,
+                                                      nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
+
   // The top of comment n's new mark in the view, in CSS pixels.
   double MarkTop(int n, const std::string& kind = "new") {
     const std::string top =
@@ -336,18 +346,13 @@ TEST_P(Reader, ANewerCopyJoinsThePageAndTheReadersPlaceStays) {
 // The first frame the reader sees of a thread stands at its first unread comment: the page
 // is never shown at its top first.
 TEST_P(Reader, TheFirstFrameSeenStandsAtTheFirstUnreadComment) {
-  WebKitUserContentManager* content =
-      webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(view_->wb1().Widget().gobj()));
   // Each frame the page is drawn in: whether it is held back, and where it stands.
-  WebKitUserScript* frames = webkit_user_script_new(
+  AddPageScript(
       "window.nobaruFrames = []; const tick = () => { window.nobaruFrames.push("
       "[document.documentElement.hasAttribute('data-nobaru-hold') ? 1 : 0, Math.round(scrollY)]);"
       " if (window.nobaruFrames.length < 2000) requestAnimationFrame(tick); };"
       " requestAnimationFrame(tick);",
-      WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
-      nullptr);
-  webkit_user_content_manager_add_script(content, frames);
-  webkit_user_script_unref(frames);
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START);
   const std::string url = endpoints_.BoardBaseUrl + "kunedo/" + thread_ + "_30.html";
   view_->wb1().Navigate(url);
   ASSERT_TRUE(WaitUntil([&] { return MarkTop(13) > -1e8; }, kLoad));
@@ -460,6 +465,158 @@ TEST_F(ReaderPointer, APopupClosesWhenThePointerLeavesThePaneAndACaptionHasNoSta
   Js("document.querySelector('" + caption + "').click()");
   EXPECT_EQ(Js("document.querySelector('" + caption + "') === null"), "true");
   EXPECT_EQ(Js("document.querySelectorAll('[title]').length"), "0");
+}
+
+// Hiding from the main pane's menu, with the real pointer: nothing is kept from what a page
+// chose until the reader confirms, and then what stood in the confirmation's field.
+class ReaderHiding : public ReaderPointer {
+ protected:
+  // Right-clicks, for real, at the point in `pane` that `where` (a page script) gives as
+  // "x y", and waits for the menu; the menu is closed again and its items returned.
+  std::vector<platform::gtk::PaneMenuItem> MenuAt(const std::string& where) {
+    std::istringstream in(Js(where));
+    double x = 0, y = 0, wx = 0, wy = 0;
+    in >> x >> y;
+    view_->wb1().Widget().translate_coordinates(*view_, x, y, wx, wy);
+    const std::vector<platform::gtk::PaneMenuItem> before = view_->wb1_menu().Shown();
+    RunBeside({"xdotool", "mousemove", "--window", Xid(), std::to_string(static_cast<int>(wx)),
+               std::to_string(static_cast<int>(wy)), "click", "3"},
+              env_);
+    const auto labels = [&] {
+      std::vector<std::string> l;
+      for (const auto& item : view_->wb1_menu().Shown()) l.push_back(item.label);
+      return l;
+    };
+    std::vector<std::string> old;
+    for (const auto& item : before) old.push_back(item.label);
+    // Two menus in a row may hold the same items: then only time tells.
+    WaitUntil([&] { return !view_->wb1_menu().Shown().empty() && labels() != old; }, 1500ms);
+    WaitUntil([] { return false; }, 300ms);
+    RunBeside({"xdotool", "key", "--window", Xid(), "Escape"}, env_);
+    WaitUntil([] { return false; }, 200ms);
+    return view_->wb1_menu().Shown();
+  }
+  static const platform::gtk::PaneMenuItem* Item(const std::vector<platform::gtk::PaneMenuItem>& items,
+                                                 const std::string& label) {
+    for (const auto& item : items)
+      if (item.label == label) return &item;
+    return nullptr;
+  }
+  std::string Hidden() {
+    return std::filesystem::exists(dir_ + "hidden.txt")
+               ? Cp932ToUtf8(ReadFileBytes(dir_ + "hidden.txt"))
+               : "";
+  }
+  reader::HideConfirmView* Confirmation() {
+    reader::HideConfirmView* dialog = view_->hide_confirm();
+    return dialog && dialog->is_visible() ? dialog : nullptr;
+  }
+};
+
+class ReaderHidingName : public ReaderHiding, public ::testing::WithParamInterface<std::string> {
+ protected:
+  std::string Markup() const override { return GetParam(); }
+};
+
+// "この名前を非表示にする" on a comment's label, as the board and other boards part it: the
+// name of the label under the pointer, confirmed, hides the poster's comments, and the
+// reader's place stays where it was.
+TEST_P(ReaderHidingName, TheNameOnALabelIsHiddenAfterConfirmationAndThePlaceStays) {
+  const std::string url = endpoints_.BoardBaseUrl + "kunedo/" + thread_ + "_30.html";
+  view_->wb1().Navigate(url);
+  ASSERT_TRUE(WaitUntil([&] { return MarkTop(13) > -1e8; }, kLoad));
+  ASSERT_EQ(view_->form().ReaderModel()->Count(), 30u);
+  // Comment 20's name (the 18th "名無し": 2 to 7, 9 to 20) in the middle of the view.
+  const std::string name20 =
+      "Array.from(document.querySelectorAll('b')).filter(b => b.textContent === '名無し')[17]";
+  // The reader reads on with comment 20 at the top of the view.
+  Js(name20 + ".scrollIntoView({block: 'start'}); window.scrollBy(0, -10)");
+  WaitUntil([] { return false; }, 300ms);
+  const double top20 = std::stod(Js(name20 + ".getBoundingClientRect().top"));
+  // Beside the label, on the comment's text: no name to offer.
+  auto items = MenuAt("(() => { const r = " + name20 +
+                      ".getBoundingClientRect(); return (r.left + 4) + ' ' + (r.bottom + 60); })()");
+  EXPECT_EQ(Item(items, "この名前を非表示にする"), nullptr);
+  EXPECT_NE(Item(items, "非表示の設定"), nullptr);
+
+  items = MenuAt("(() => { const r = " + name20 +
+                 ".getBoundingClientRect(); return (r.left + r.width / 2) + ' ' + (r.top + r.height / 2); })()");
+  const platform::gtk::PaneMenuItem* hide_name = Item(items, "この名前を非表示にする");
+  ASSERT_NE(hide_name, nullptr);
+  hide_name->run();
+  ASSERT_TRUE(WaitUntil([&] { return Confirmation() != nullptr; }, 5s));
+  EXPECT_EQ(std::string(Confirmation()->field().get_text()), "名無し");
+  EXPECT_EQ(Hidden().find("名無し"), std::string::npos) << "kept before the reader confirmed";
+  // Enter in the field confirms.
+  g_signal_emit_by_name(Confirmation()->field().gobj(), "activate");  // Enter
+  ASSERT_TRUE(WaitUntil([&] { return Js("document.querySelector('[data-nobaru-caption=\"20\"]') !== null") == "true"; },
+                        kLoad))
+      << Text("textURL") << " / " << Hidden() << " / " << (Confirmation() ? "open" : "closed");
+  EXPECT_NE(Hidden().find("name:名無し"), std::string::npos);
+  // All but 1 and 8 by their name, 8 by its word.
+  EXPECT_EQ(Js("document.querySelectorAll('[data-nobaru-caption]').length"), "29");
+  // The page keeps the reader's place: comment 20, folded now, stands where it stood.
+  WaitUntil([] { return false; }, 300ms);
+  EXPECT_NEAR(std::stod(Js("document.querySelector('[data-nobaru-caption=\"20\"]').getBoundingClientRect().top")),
+              top20, 8)
+      << "scrollY " << Js("scrollY") << " of " << Js("document.documentElement.scrollHeight - innerHeight");
+}
+
+INSTANTIATE_TEST_SUITE_P(Markups, ReaderHidingName, ::testing::Values("board", "fields", "colons"),
+                         [](const auto& info) { return info.param; });
+
+// A page's own script moves the selection once the menu is open (to "の", which would hide
+// nearly every comment): the confirmation shows what the page handed over, nothing is kept
+// on キャンセル, and what the reader leaves in the field is what is kept.
+TEST_F(ReaderHiding, APageThatMovesTheSelectionChoosesNothing) {
+  AddPageScript(
+      "document.addEventListener('contextmenu', () => setTimeout(() => {"
+      " const w = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);"
+      " for (let n = w.nextNode(); n; n = w.nextNode()) { const i = n.data.indexOf('の');"
+      "  if (i >= 0) { getSelection().setBaseAndExtent(n, i, n, i + 1); return; } } }, 0), true);",
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END);
+  const std::string url = endpoints_.BoardBaseUrl + "kunedo/" + thread_ + "_30.html";
+  view_->wb1().Navigate(url);
+  ASSERT_TRUE(WaitUntil([&] { return MarkTop(13) > -1e8; }, kLoad));
+  // The reader selects "本文その20" and opens the menu on it.
+  const std::string select =
+      "(() => { const w = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);"
+      " for (let n = w.nextNode(); n; n = w.nextNode()) { const i = n.data.indexOf('本文その20');"
+      "  if (i >= 0) { n.parentNode.scrollIntoView({block: 'center'}); const r = document.createRange();"
+      "   r.setStart(n, i); r.setEnd(n, i + 6); getSelection().removeAllRanges(); getSelection().addRange(r);"
+      "   const b = r.getBoundingClientRect(); return (b.left + b.width / 2) + ' ' + (b.top + b.height / 2); } }"
+      " return '0 0'; })()";
+  const std::string kept = Hidden();
+  const auto items = MenuAt(select);
+  const platform::gtk::PaneMenuItem* hide_word = Item(items, "選択した語を非表示にする");
+  ASSERT_NE(hide_word, nullptr);
+  for (const bool confirm : {false, true}) {
+    SCOPED_TRACE(confirm ? "confirmed" : "cancelled");
+    hide_word->run();
+    ASSERT_TRUE(WaitUntil([&] { return Confirmation() != nullptr; }, 5s))
+        << Text("textURL") << " / " << (view_->hide_confirm() ? "made" : "none");
+    reader::HideConfirmView& dialog = *Confirmation();
+    EXPECT_EQ(std::string(dialog.field().get_text()), "の") << "what the page handed over, shown";
+    WaitUntil([] { return false; }, 300ms);
+    EXPECT_EQ(Hidden(), kept);
+    if (!confirm) {
+      dialog.cancel_button().activate();
+      ASSERT_TRUE(WaitUntil([&] { return Confirmation() == nullptr; }, 5s));
+      continue;
+    }
+    // Blank: the button is held back and the note says why.
+    dialog.field().set_text("\u3000 ");
+    EXPECT_FALSE(dialog.confirm_button().get_sensitive());
+    EXPECT_EQ(std::string(dialog.note().get_text()), "語を入力してください");
+    dialog.field().set_text("本文その20");
+    ASSERT_TRUE(dialog.confirm_button().get_sensitive());
+    dialog.confirm_button().activate();
+    ASSERT_TRUE(WaitUntil([&] { return Hidden() != kept; }, 5s));
+  }
+  EXPECT_EQ(Hidden(), "word:ひみつ語\r\nword:本文その20\r\n");
+  EXPECT_TRUE(WaitUntil([&] { return Js("document.querySelector('[data-nobaru-caption=\"20\"]') !== null") == "true"; },
+                        kLoad));
+  EXPECT_EQ(Js("document.querySelectorAll('[data-nobaru-caption]').length"), "2");
 }
 
 // One ordinary post of 5,000 ">>1" (40 KB, which the board takes): the pane answers at

@@ -40,7 +40,7 @@ void FreeItem(gpointer data, GClosure*) { delete static_cast<std::function<void(
 struct PaneMenuSignals {
   static gboolean ContextMenu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult* hit,
                               gpointer data) {
-    const auto& owner = *static_cast<PaneContextMenu*>(data);
+    auto& owner = *static_cast<PaneContextMenu*>(data);
     PaneMenuContext context;
     if (webkit_hit_test_result_context_is_link(hit))
       if (const char* uri = webkit_hit_test_result_get_link_uri(hit)) context.link_uri = uri;
@@ -50,7 +50,8 @@ struct PaneMenuSignals {
     webkit_context_menu_remove_all(menu);
     int n = 0;
     bool separator_due = false;
-    for (PaneMenuItem& item : owner.Items(context)) {
+    owner.shown_ = owner.Items(context);
+    for (PaneMenuItem item : owner.shown_) {
       if ((item.separator_before || separator_due) && n > 0)
         webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
       separator_due = item.separator_after;

@@ -41,11 +41,14 @@ class PaneContextMenu {
   void AddProvider(Provider provider) { providers_.push_back(std::move(provider)); }
   // The items for `context`, as the menu would show them (tests read them).
   std::vector<PaneMenuItem> Items(const PaneMenuContext& context) const;
+  // The items of the menu last shown (tests run them as the reader's click would).
+  const std::vector<PaneMenuItem>& Shown() const { return shown_; }
 
  private:
   friend struct PaneMenuSignals;
   WebKitWebView* view_;
   std::vector<Provider> providers_;
+  std::vector<PaneMenuItem> shown_;
 };
 
 }  // namespace nobaru::platform::gtk

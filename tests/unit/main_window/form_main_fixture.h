@@ -76,7 +76,12 @@ class FormMainTest : public ::testing::Test {
             .steady_ms = [this] { return steady_ms; },
             .watched_changed = [this] { ++watched_changes; },
             .to_window = {},
-            .show_log_search = {}};
+            .show_log_search = {},
+            .confirm_hide =
+                [this](reader::HideKind kind, const reader::HideProposal& proposal) {
+                  hide_asked.emplace_back(kind, proposal);
+                },
+            .show_hide_list = [this](const std::string& word) { hide_list_shown.push_back(word); }};
   }
 
   fakes::Pane WB1, WB2;
@@ -93,6 +98,9 @@ class FormMainTest : public ::testing::Test {
   fakes::Clock clock;
   fakes::Clipboard clipboard;
   fakes::DesktopNotice desktop_notice;
+  // What the confirmation before hiding was asked to show; what "非表示の設定" opened with.
+  std::vector<std::pair<reader::HideKind, reader::HideProposal>> hide_asked;
+  std::vector<std::string> hide_list_shown;
   int moved = 0, closed = 0, settei_shown = 0, chat_shown = 0, watched_changes = 0;
   std::int64_t steady_ms = 1000000;  // the checks' clock
   fakes::Button cmdWatch;

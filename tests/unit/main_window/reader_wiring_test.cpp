@@ -193,19 +193,62 @@ TEST_F(ReaderWiringForm, APageComeBackToKeepsItsPlaceAndMarksButFollowsTheHidden
   EXPECT_TRUE(d->Find("anchors")->AsArray().empty());
   EXPECT_EQ(textURL.text, "春の話");  // no "新着" for a page already seen
 
-  // A word hidden from the context menu applies to the page in view, where it stands:
-  // only the comments whose state changed.
+  // A word from the context menu is only proposed: nothing is kept or applied until the
+  // reader confirms, and then what the reader confirmed.
   WB1.calls.clear();
   form->ReaderHideSelection();
   ASSERT_EQ(WB1.calls.size(), 1u);
   EXPECT_EQ(WB1.calls[0].function, "Reader.Select");
   form->WB1_PageMessage(protocol::Write(protocol::ReaderSelection{kThread, " 本文\nあと"}));
+  ASSERT_EQ(hide_asked.size(), 1u);
+  EXPECT_EQ(hide_asked[0].first, reader::HideKind::Word);
+  EXPECT_EQ(hide_asked[0].second, (reader::HideProposal{"本文", false}));
+  EXPECT_EQ(WB1.calls.size(), 1u);
+  EXPECT_EQ(Cp932ToUtf8(ReadFileBytes(Folder() + "hidden.txt")).find("本文"), std::string::npos);
+  // The confirmation applies to the page in view, where it stands: only the comments whose
+  // state changed.
+  form->ReaderHideConfirmed(reader::HideKind::Word, " 本文 ");
   const reader::JsonValue again = Applied();
   EXPECT_FALSE(again.Find("jump")->AsBool());
   // Every comment but 5 and 8 says "本文"; 8 was hidden already.
   EXPECT_EQ(again.Find("decisions")->Find("hide")->AsArray().size(), 28u);
   EXPECT_NE(textURL.text.find("本文"), std::string::npos) << textURL.text;
   EXPECT_NE(Cp932ToUtf8(ReadFileBytes(Folder() + "hidden.txt")).find("本文"), std::string::npos);
+}
+
+// "この名前を非表示にする": the name is the program's reading of the label the script found
+// under the pointer, taken by one menu only; "非表示の設定" opens with the selection typed in.
+TEST_F(ReaderWiringForm, TheNameComesFromTheLabelUnderThePointerAndTheListTakesTheSelection) {
+  Arrive(12);
+  form->WB1_PageMessage(Comments(30));
+  form->WB1_PageMessage(protocol::Write(protocol::ReaderPointed{kThread, "投稿番号 8　八番さん　2026/12/01"}));
+  EXPECT_EQ(form->ReaderTakePointedName(), "八番さん");
+  EXPECT_EQ(form->ReaderTakePointedName(), "") << "a menu the script said nothing of";
+  form->WB1_PageMessage(protocol::Write(protocol::ReaderPointed{kThread, "12 ：太郎 ：2026/12/01 10:00"}));
+  EXPECT_EQ(form->ReaderTakePointedName(), "太郎");
+  form->WB1_PageMessage(protocol::Write(protocol::ReaderPointed{"http://board.test/kunedo/999999_3.html", "投稿番号 1　誰か"}));
+  EXPECT_EQ(form->ReaderTakePointedName(), "") << "another page's label";
+
+  form->ReaderHideName("八番さん");
+  ASSERT_EQ(hide_asked.size(), 1u);
+  EXPECT_EQ(hide_asked[0].first, reader::HideKind::Name);
+  EXPECT_FALSE(std::filesystem::exists(Folder() + "hidden.txt"));
+  WB1.calls.clear();
+  form->ReaderHideConfirmed(reader::HideKind::Name, "八番さん");
+  EXPECT_EQ(textURL.text, "名前が「八番さん」の書き込みを非表示にしました");
+  EXPECT_NE(Cp932ToUtf8(ReadFileBytes(Folder() + "hidden.txt")).find("name:八番さん"), std::string::npos);
+  // Blank text kept by no route.
+  form->ReaderHideConfirmed(reader::HideKind::Word, "\u3000 ");
+  EXPECT_EQ(textURL.text, "語を入力してください");
+
+  WB1.calls.clear();
+  form->ReaderShowHideList(true);
+  ASSERT_EQ(WB1.CallsOf("Reader.Select").size(), 1u);
+  form->WB1_PageMessage(protocol::Write(protocol::ReaderSelection{kThread, " ひみつ\n"}));
+  EXPECT_EQ(hide_list_shown, std::vector<std::string>{"ひみつ"});
+  EXPECT_EQ(hide_asked.size(), 1u) << "opening the list hides nothing";
+  form->ReaderShowHideList(false);
+  EXPECT_EQ(hide_list_shown.back(), "");
 }
 
 TEST_F(ReaderWiringForm, AnswersForAnotherPageAndPagesThatAreNoThreadGetNothingButTheirShow) {

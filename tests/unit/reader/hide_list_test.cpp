@@ -62,6 +62,46 @@ TEST(PosterName, LocalBoardAndPlainerLabels) {
   for (const auto& [label, name] : cases) EXPECT_EQ(PosterName(label), name) << label;
 }
 
+// What a page hands over is only proposed: its first line, trimmed, cut to the cap (and said
+// to be cut); what the reader leaves in the field is refused when blank, broken or too long.
+TEST(HideConfirmation, ProposalAndRefusal) {
+  const std::string hundred(100, 'a');
+  const std::string kana = [] {
+    std::string s;
+    for (int i = 0; i < 101; ++i) s += "の";
+    return s;
+  }();
+  const struct {
+    std::string handed;
+    HideProposal proposal;
+  } proposals[] = {
+      {"  太郎 ", {"太郎", false}},
+      {"\u3000語\nその次の行\r\n", {"語", false}},
+      {hundred, {hundred, false}},
+      {hundred + "b", {hundred, true}},
+      {kana, {kana.substr(0, 300), true}},            // characters, not bytes
+      {std::string(99, 'a') + " b", {std::string(99, 'a'), true}},  // no blank left at the cut
+      {" \t\u3000", {"", false}},
+      {"", {"", false}},
+  };
+  for (const auto& [handed, proposal] : proposals)
+    EXPECT_EQ(ProposeHideEntry(handed), proposal) << handed;
+
+  const struct {
+    HideKind kind;
+    std::string text;
+    bool refused;
+  } checks[] = {
+      {HideKind::Word, "の", false},     {HideKind::Name, " 太郎 ", false},
+      {HideKind::Word, "", true},        {HideKind::Word, " \u3000\t", true},
+      {HideKind::Name, "", true},        {HideKind::Word, "一行\n二行", true},
+      {HideKind::Word, hundred, false},  {HideKind::Word, hundred + "b", true},
+  };
+  for (const auto& [kind, text, refused] : checks)
+    EXPECT_EQ(!HideEntryRefusal(kind, text).empty(), refused) << text;
+  EXPECT_EQ(HideEntryRefusal(HideKind::Name, "\u3000"), "名前を入力してください");
+}
+
 TEST(HiddenReason, WordsInTextNamesWhole) {
   HideList list;
   list.words = {"ｽﾊﾟﾑ", "ABC"};
