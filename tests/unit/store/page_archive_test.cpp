@@ -91,7 +91,8 @@ class PageArchiveTest : public reader::ScratchFolder {
 TEST_F(PageArchiveTest, APageIsKeptAsServedAndOnlyItsNewestCopy) {
   auto archive = Open();
   // CP932 with a NUL and bytes past 0x80: kept byte for byte.
-  const std::string first("<html>\x93\x8a\x8d\x65\x94\xd4\x8d\x86 1\0end", 23);
+  constexpr char kFirst[] = "<html>\x93\x8a\x8d\x65\x94\xd4\x8d\x86 1\0end";
+  const std::string first(kFirst, sizeof kFirst - 1);
   archive->SavePage({kPelo, Url(kPelo, 5), "バスの話", "Shift_JIS", first, 1000});
   std::optional<SavedPage> saved = archive->Find(kPelo);
   ASSERT_TRUE(saved);
