@@ -2,7 +2,6 @@
 // earlier opens from its saved copy at its first unread comment once the board is stopped,
 // with the bar and no comment form; the log search finds its comments by a two-character
 // word and by a phrase, and Enter opens the thread at the comment.
-#include <gsk/gsk.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include "core/cp932.h"
 #include "main_window/form_main_view.h"
 #include "main_window_fixture.h"
+#include "window_shot.h"
 #include "platform/event_gate.h"
 #include "platform/gtk/nested_wait.h"
 #include "tests/support/board_process.h"
@@ -39,26 +39,6 @@ std::string Percent(const std::string& utf8) {
     }
   }
   return out;
-}
-
-// Saves what a window shows when NOBARU_E2E_SHOTS names a folder: to look at, not to test.
-void Shot(Gtk::Window& window, const std::string& name) {
-  const char* folder = std::getenv("NOBARU_E2E_SHOTS");
-  if (!folder) return;
-  WaitUntil([] { return false; }, 500ms);  // the last frame drawn
-  const int w = window.get_width(), h = window.get_height();
-  GdkPaintable* paintable = gtk_widget_paintable_new(GTK_WIDGET(window.gobj()));
-  GtkSnapshot* snapshot = gtk_snapshot_new();
-  gdk_paintable_snapshot(paintable, snapshot, w, h);
-  GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-  GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window.gobj()));
-  if (node && renderer) {
-    GdkTexture* texture = gsk_renderer_render_texture(renderer, node, nullptr);
-    gdk_texture_save_to_png(texture, (std::string(folder) + "/" + name + ".png").c_str());
-    g_object_unref(texture);
-  }
-  if (node) gsk_render_node_unref(node);
-  g_object_unref(paintable);
 }
 
 TEST(SavedPages, AThreadReadEarlierOpensFromItsCopyWhenTheBoardIsDownAndTheLogSearchFindsIt) {

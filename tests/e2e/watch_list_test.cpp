@@ -1,7 +1,6 @@
 // Watched threads in the real program against nobaru-board: Ctrl+D on a thread, a reply
 // and a plain post made on the board, the watch list's exact counts, the desktop notice
 // for the reply, and the thread opened from the list and from the notice.
-#include <gsk/gsk.h>
 #include <gtest/gtest.h>
 #include <webkit/webkit.h>
 
@@ -13,6 +12,7 @@
 #include "core/cp932.h"
 #include "main_window/form_main_view.h"
 #include "main_window_fixture.h"
+#include "window_shot.h"
 #include "notice_server.h"
 #include "platform/event_gate.h"
 #include "platform/gtk/nested_wait.h"
@@ -44,26 +44,6 @@ void Post(const BoardProcess& board, const std::string& number, const std::strin
   board.Send("POST", board.BoardUrl() + "program/comment.php3",
              "room_name=pelo&num=" + number + "&name=" + Percent("通りすがり") + "&msg=" +
                  Percent(msg));
-}
-
-// Saves what a window shows when NOBARU_E2E_SHOTS names a folder: to look at, not to test.
-void Shot(Gtk::Window& window, const std::string& name) {
-  const char* folder = std::getenv("NOBARU_E2E_SHOTS");
-  if (!folder) return;
-  WaitUntil([] { return false; }, 500ms);  // the last frame drawn
-  const int w = window.get_width(), h = window.get_height();
-  GdkPaintable* paintable = gtk_widget_paintable_new(GTK_WIDGET(window.gobj()));
-  GtkSnapshot* snapshot = gtk_snapshot_new();
-  gdk_paintable_snapshot(paintable, snapshot, w, h);
-  GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-  GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window.gobj()));
-  if (node && renderer) {
-    GdkTexture* texture = gsk_renderer_render_texture(renderer, node, nullptr);
-    gdk_texture_save_to_png(texture, (std::string(folder) + "/" + name + ".png").c_str());
-    g_object_unref(texture);
-  }
-  if (node) gsk_render_node_unref(node);
-  g_object_unref(paintable);
 }
 
 TEST(WatchList, ANewCommentShowsAsItsExactCountAndAReplyAsANoticeThatOpensTheThread) {
