@@ -60,6 +60,10 @@
     version: 0,           // counts changes of the comments' order
     here: null,           // the comment at the top of the view, and where it stands
     scrolledTo: -1,       // where our own last move took the view
+    newsLine: null,       // the one line "ここから新着", and the comment it stands before
+    newsLineNo: 0,
+    unseen: [],           // comments taken in that have not been on screen yet
+    seenTimer: 0,
   };
 
   const digit = (c) => {
@@ -1126,7 +1130,55 @@
   function OnScroll() {
     // Our own moves leave it where it was.
     if (window.scrollY !== state.scrolledTo) state.here = null;
+    if (state.unseen.length) SeenSoon();
   }
+
+  // ---- new comments taken in ------------------------------------------------------------
+  // The line where the new part begins: one per page, moved when the program says.
+  function NewsLine(no) {
+    const c = state.comments.get(no);
+    if (!c || !c.start.parentNode) return;
+    if (state.newsLine) state.newsLine.remove();
+    const parent = c.start.parentNode;
+    let line;
+    if (c.start.nodeType === 1 && c.start.tagName === 'TR') {
+      line = Ui('tr', {'data-nobaru-news': '', role: 'separator'});
+      const cell = Ui('td', {colspan: '99'}, 'ここから新着');
+      line.appendChild(cell);
+    } else if (/^(UL|OL)$/.test(parent.tagName || '')) {
+      line = Ui('li', {'data-nobaru-news': '', role: 'separator'}, 'ここから新着');
+    } else {
+      line = Ui('div', {'data-nobaru-news': '', role: 'separator'}, 'ここから新着');
+    }
+    parent.insertBefore(line, c.start);
+    state.newsLine = line;
+    state.newsLineNo = no;
+  }
+
+  // Comments taken in count as read once they have been on screen, and only while the
+  // page is in view.
+  function SeenSoon() {
+    if (!state.seenTimer) state.seenTimer = setTimeout(CheckSeen, 250);
+  }
+  function CheckSeen() {
+    state.seenTimer = 0;
+    if (!state.unseen.length || document.visibilityState !== 'visible' || (hold && hold.held)) return;
+    const bottom = window.scrollY + window.innerHeight;
+    let seen = 0;
+    state.unseen = state.unseen.filter((no) => {
+      if (!state.comments.has(no)) return false;
+      if (TopOf(no) >= bottom) return true;
+      seen = Math.max(seen, no);
+      return false;
+    });
+    if (seen) page.send('Reader.Seen', {url: location.href, document: state.token, no: seen});
+  }
+  document.addEventListener('visibilitychange', () => {
+    if (state.unseen.length) SeenSoon();
+  });
+  window.addEventListener('resize', () => {
+    if (state.unseen.length) SeenSoon();
+  }, {passive: true});
 
   // ---- the functions the program calls ---------------------------------------------------
 
@@ -1144,7 +1196,7 @@
   });
 
   // Decisions: {document, jump, reveal, decisions: {open, added, anchors, replies, hide,
-  // show, fresh, own}}. What moves comments up or down comes first, then the page goes
+  // show, fresh, own, newsLine}}. What moves comments up or down comes first, then the page goes
   // where the reader left off and is shown.
   page.on('Reader.Apply', (args, address) => {
     if (location.href !== address || args.document !== state.token) return;
@@ -1182,7 +1234,18 @@
         return done;
       };
     };
-    if (d.added && d.added.length) Enqueue(job, 'place', task(d.added, (p) => Place(p.no, p.after)));
+    if (d.added && d.added.length) {
+      Enqueue(job, 'place', task(d.added, (p) => {
+        Place(p.no, p.after);
+        if (state.comments.has(p.no)) state.unseen.push(p.no);
+      }));
+    }
+    if (d.newsLine) {
+      Enqueue(job, 'place', task([d.newsLine], (no) => {
+        if (state.newsLineNo) Changed(state.newsLineNo);
+        NewsLine(no);
+      }));
+    }
     if (d.hide && d.hide.length) {
       Enqueue(job, 'fold', task(d.hide, (h) => {
         const c = state.comments.get(h.no);
@@ -1216,6 +1279,7 @@
       if (args.reveal) Release();
       if (args.jump && d.open && d.open.mode !== 'top' && ScrollToComment(d.open.no)) top = d.open.no;
       page.send('Reader.Applied', Object.assign({url: location.href, top}, JobFields(job)));
+      if (state.unseen.length) SeenSoon();
       return true;
     });
   });

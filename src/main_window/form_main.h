@@ -36,6 +36,7 @@ struct ReaderApplied;
 struct ReaderJump;
 struct ReaderSelection;
 struct ReaderPointed;
+struct ReaderSeen;
 struct PageLinks;
 struct PageError;
 struct FormTyped;
@@ -71,6 +72,8 @@ struct FormMainControls {
   // The bar over the main pane for a page shown from its saved copy: its caption, or empty
   // when hidden; none in a window without it.
   platform::Label* SavedBar = nullptr;
+  // The open thread's automatic update (自動更新); none in a window without it.
+  platform::Toggle* cmdLive = nullptr;
 };
 
 // What the main window needs from the machine.
@@ -112,6 +115,8 @@ struct FormMainServices {
   std::function<void(reader::HideKind kind, const reader::HideProposal& proposal)> confirm_hide;
   // Opens "非表示の設定" with `word` typed in its word box (none when empty).
   std::function<void(const std::string& word)> show_hide_list;
+  // Whether the window is on screen (not hidden, not minimized); always when empty.
+  std::function<bool()> window_shown;
 };
 
 // Texts the identity falls back to when the settings cannot be read at start-up.
@@ -178,6 +183,11 @@ class FormMain {
   store::ThreadStore* Threads();
   std::size_t WatchAnswersOut() const { return poller_.WatchAnswersOut(); }
   monitor::Poller& poller() { return poller_; }
+
+  // The thread in view kept live (form_main_live.cpp): the tick that asks the board when
+  // it is due, and the switch (and Ctrl+L) that pauses it for that thread.
+  void timLive_Timer();
+  void cmdLive_Click();
 
   // Saved pages (form_main_saved.cpp): the copy shown when the board does not answer, the
   // bar's button that asks the board again, the log search, and a hit opened.
@@ -378,6 +388,7 @@ class FormMain {
   void OnPage(PaneId from, const reader::protocol::ReaderJump& m);
   void OnPage(PaneId from, const reader::protocol::ReaderSelection& m);
   void OnPage(PaneId from, const reader::protocol::ReaderPointed& m);
+  void OnPage(PaneId from, const reader::protocol::ReaderSeen& m);
   void OnPage(PaneId from, const reader::protocol::PageLinks& m);
   void OnPage(PaneId from, const reader::protocol::PageError& m);
   void OnPage(PaneId from, const reader::protocol::FormTyped& m);
@@ -409,6 +420,21 @@ class FormMain {
   std::string list_trouble_;
   // Every periodic request of the board but the live camera's.
   monitor::Poller poller_;
+  // The thread kept live: asked again from its arrival, until another page arrives.
+  void LiveArrival(const std::string& url);
+  void LiveGrew(const board::ThreadKey& key, const std::string& body, int count);
+  void LiveChecked(const board::ThreadKey& key);
+  void LiveNews();
+  void RecordSeen(int no);
+  void ShowLiveSwitch();
+  std::optional<board::ThreadKey> live_key_;
+  std::string live_checked_at_;  // "H:mm:ss" of the last check (the arrival counts)
+  struct LiveShown {
+    bool on = false;
+    std::string tooltip;
+    bool operator==(const LiveShown&) const = default;
+  };
+  std::optional<LiveShown> live_shown_;
   // A thread to open at a comment (a reply a notice told of), until it arrives.
   std::optional<std::pair<board::ThreadKey, int>> open_at_;
   // Set when "nobaru.ini" was there but could not be read: what it holds is unknown, so

@@ -57,7 +57,10 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
   // next report is the one that counts. The steps read the pane itself.
   if (url != c_.WB1.LocationURL()) return;
   // A thread page the board did not serve, shown from its saved copy instead.
-  if (SavedCopyArrival(url)) return;
+  if (SavedCopyArrival(url)) {
+    LiveArrival(url);
+    return;
+  }
   form_read_.reset();
 
   title_shown_.reset();
@@ -172,6 +175,7 @@ void FormMain::WB1_NavigateComplete2(const std::string& url) {
   // The list, shown afresh or come back to: its marks say what is new since.
   if (url.starts_with("file:") && url.ends_with("/wb1.htm")) ListArrived(url);
   ShowWatchSign();
+  LiveArrival(url);
 }
 
 std::optional<int> FormMain::RememberedReadCount(std::vector<std::string>& notices) {

@@ -119,6 +119,8 @@ inline constexpr ButtonSpec kButtons[] = {
     // Watched threads: the sign on the open one (and Ctrl+D), and their list.
     {"cmdWatch", "☆ お気に入りに追加", {12000, 5880, 2655, 375}, ""},
     {"cmdWatchList", "お気に入り一覧", {12000, 6360, 2655, 375}, ""},
+    // The open thread's automatic update: a switch, pressed while it is on.
+    {"cmdLive", "自動更新", {12000, 6840, 2655, 375}, ""},
     {"Command1", "ぴよけら", {12000, 8040, 2535, 375}, ""},
     {"Command2", "ぬぺろ", {12000, 9480, 2535, 375}, ""},
 };

@@ -27,7 +27,10 @@ monitor::PollerReports FormMain::PollerReportsToWindow() {
           .watched_changed = [this] { WatchedChanged(); },
           .replies =
               [this](const board::ThreadKey& key, const std::string& title,
-                     const std::vector<int>& replies) { NewReplies(key, title, replies); }};
+                     const std::vector<int>& replies) { NewReplies(key, title, replies); },
+          .live_grew = [this](const board::ThreadKey& key, const std::string& body,
+                              int count) { LiveGrew(key, body, count); },
+          .live_checked = [this](const board::ThreadKey& key) { LiveChecked(key); }};
 }
 
 void FormMain::PutOutIndicator(std::size_t row) {

@@ -234,9 +234,9 @@ void FormMain::OnPage(PaneId from, const protocol::ReaderComments& m) {
     reader::ThreadDelta delta = reader_.model->Append(m.comments);
     IndexShownComments(m.comments);
     if (delta.Empty()) return;
+    const bool added = !delta.added.empty();
     ReaderApply(false, std::move(delta));
-    if (reader_.model->NewCount() > before)
-      ReaderSay("新着 " + std::to_string(reader_.model->NewCount()) + " 件");
+    if (added && reader_.model->NewCount() > before) LiveNews();
     return;
   }
   if (!same && !ReaderStart(m)) {

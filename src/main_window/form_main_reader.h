@@ -36,4 +36,7 @@ std::optional<std::string> PathOfFileUri(const std::string& uri);
 // The status line after the "n"/"p" keys.
 std::string JumpStatus(bool found, int direction, int index, int count);
 
+// The status line without the "新着 N 件" it begins with: a newer count takes its place.
+std::string WithoutNewsCount(const std::string& line);
+
 }  // namespace nobaru::main_window

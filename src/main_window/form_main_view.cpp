@@ -46,6 +46,20 @@ class SavedBarControl : public platform::Label {
   Gtk::Button& retry_;
 };
 
+// The open thread's automatic update: pressed while on. Without a thread it stays within
+// Tab's reach; a click then says why nothing happens.
+class LiveSwitchControl : public platform::Toggle {
+ public:
+  explicit LiveSwitchControl(Gtk::ToggleButton& button) : button_(button) {}
+  void Show(bool on, const std::string& tooltip) override {
+    button_.set_active(on);
+    button_.set_tooltip_text(tooltip);
+  }
+
+ private:
+  Gtk::ToggleButton& button_;
+};
+
 using platform::gtk::Px;
 using platform::gtk::TwipsToPixels;
 
@@ -160,6 +174,11 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   timWatch_ =
       std::make_unique<platform::gtk::GlibTimer>(gate_, 15000, [this] { form_->timWatch_Timer(); });
   watch_button_control_ = std::make_unique<platform::gtk::ButtonControl>(button("cmdWatch"));
+  // The open thread asked again when due; the tick itself asks nothing.
+  timLive_ =
+      std::make_unique<platform::gtk::GlibTimer>(gate_, 2000, [this] { form_->timLive_Timer(); });
+  live_control_ = std::make_unique<LiveSwitchControl>(
+      *dynamic_cast<Gtk::ToggleButton*>(&button("cmdLive")));
 
   FormMainControls controls{.WB1 = *wb1_,
                             .WB2 = *wb2_,
@@ -184,6 +203,7 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
     controls.RoomImage[i] = image_controls_[i].get();
   }
   controls.cmdWatch = watch_button_control_.get();
+  controls.cmdLive = live_control_.get();
   saved_bar_control_ = std::make_unique<SavedBarControl>(saved_bar_, saved_bar_label_,
                                                          button("cmdRetrySaved"));
   controls.SavedBar = saved_bar_control_.get();
@@ -216,7 +236,8 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
                                        ConfirmHide(kind, p);
                                      },
                                  .show_hide_list =
-                                     [this](const std::string& word) { ShowHideListWindow(word); }};
+                                     [this](const std::string& word) { ShowHideListWindow(word); },
+                                 .window_shown = [this] { return Shown(); }};
   form_ = std::make_unique<FormMain>(controls, std::move(form_services), std::move(endpoints),
                                      std::move(folder));
 
@@ -321,6 +342,7 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   Timer1_->SetEnabled(true);
   timUpdate_->SetEnabled(true);
   timWatch_->SetEnabled(true);
+  timLive_->SetEnabled(true);
   gate_.Post([this] {
     form_->Form_Load();
     RestoreWindowSize();
@@ -582,7 +604,9 @@ void FormMainView::Build() {
 
   auto add_button = [this](std::string_view name, std::string_view caption, const TwipRect& rect,
                            std::string_view style) -> Gtk::Button& {
-    auto b = std::make_unique<Gtk::Button>(std::string(caption));
+    // The automatic update is a switch: it stays pressed while it is on.
+    auto b = name == "cmdLive" ? std::make_unique<Gtk::ToggleButton>(std::string(caption))
+                               : std::make_unique<Gtk::Button>(std::string(caption));
     b->set_name(std::string(name));
     if (!style.empty()) b->add_css_class(std::string(style));
     Place(*b, rect);
@@ -611,6 +635,7 @@ void FormMainView::Build() {
     fixed_.put(images_[i], TwipsToPixels(image.left), TwipsToPixels(image.top));
   }
   for (const ButtonSpec& row : kButtons) add_button(row.name, row.caption, row.rect, row.style);
+  platform::gtk::SetAccessibleName(button("cmdLive"), "スレッドの自動更新");
   for (const EntrySpec& row : kEntries) {
     auto e = std::make_unique<Gtk::Entry>();
     e->set_name(std::string(row.name));
@@ -731,12 +756,20 @@ bool FormMainView::OnCloseRequest() {
   return true;
 }
 
+bool FormMainView::Shown() {
+  if (!get_visible()) return false;
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(gobj()));
+  return !(surface && GDK_IS_TOPLEVEL(surface) &&
+           (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED));
+}
+
 void FormMainView::CloseSequence(const std::optional<platform::gtk::FormText>& typed) {
   if (typed) form_->WB2_FormTyped(wb2_->LocationURL(), typed->room, typed->thread, typed->text, false);
   form_->Form_Unload();
   Timer1_->SetEnabled(false);
   timUpdate_->SetEnabled(false);
   timWatch_->SetEnabled(false);
+  timLive_->SetEnabled(false);
   form_->poller().Stop();
   SaveWindowSize();
   closed_ = true;

@@ -200,6 +200,10 @@ class FormMainView : public Gtk::ApplicationWindow {
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   std::unique_ptr<platform::gtk::GlibTimer> timWatch_;
   std::unique_ptr<platform::gtk::ButtonControl> watch_button_control_;
+  std::unique_ptr<platform::gtk::GlibTimer> timLive_;
+  std::unique_ptr<platform::Toggle> live_control_;
+  // Not hidden, not minimized: only then is the open thread asked again.
+  bool Shown();
   bool returning_from_own_window_ = false;
   bool closing_ = false;
   bool closed_ = false;

@@ -38,6 +38,13 @@ class Button {
   virtual void SetEnabled(bool enabled) = 0;
 };
 
+// A switch that stays pressed or not; its tooltip says what it does now.
+class Toggle {
+ public:
+  virtual ~Toggle() = default;
+  virtual void Show(bool on, const std::string& tooltip) = 0;
+};
+
 class CheckBox {
  public:
   virtual ~CheckBox() = default;

@@ -112,6 +112,18 @@ struct ReaderPointed {
   }
 };
 
+// The page has shown the reader its comments up to `no` (new ones taken in while it was
+// open count as read only from then on).
+struct ReaderSeen {
+  static constexpr std::string_view kType = "Reader.Seen";
+  std::string url, document;
+  int no = 0;
+  template <class S, class F>
+  static void Fields(S& s, F&& f) {
+    f("url", s.url), f("document", s.document), f("no", s.no);
+  }
+};
+
 // The page's links, absolute (a board's answer names the thread).
 struct PageLinks {
   static constexpr std::string_view kType = "Page.Links";
@@ -175,7 +187,7 @@ struct ListView {
 };
 
 using Incoming = std::variant<ReaderComments, ReaderTooBig, ReaderApplied, ReaderJump,
-                              ReaderSelection, ReaderPointed, PageLinks, PageError, FormTyped, FormEmpty,
+                              ReaderSelection, ReaderPointed, ReaderSeen, PageLinks, PageError, FormTyped, FormEmpty,
                               PageTextFocus, ListView>;
 
 // The message, or nothing when it is not one (not JSON, no known "type").

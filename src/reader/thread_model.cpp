@@ -10,7 +10,7 @@ namespace nobaru::reader {
 
 bool ThreadDelta::Empty() const {
   return !open && added.empty() && anchors.empty() && replies.empty() && hide.empty() &&
-         show.empty() && fresh.empty() && own.empty();
+         show.empty() && fresh.empty() && own.empty() && news_line == 0;
 }
 
 ThreadModel::ThreadModel(ReadState read, std::vector<int> own_numbers, int open_at,
@@ -108,16 +108,32 @@ ThreadDelta ThreadModel::Load(const std::vector<Comment>& comments, bool complet
   for (int t : touched)
     if (comments_.contains(t)) delta.replies[t] = RepliesOf(t);
   Decide(delta, complete);
+  seen_ = std::max(seen_, Last());
   return delta;
 }
 
 ThreadDelta ThreadModel::Append(const std::vector<Comment>& comments) {
   ThreadDelta delta;
   std::set<int> touched;
+  const int last_before = Last();
   for (const Comment& c : comments) Take(c, true, delta, touched);
   for (int t : touched)
     if (comments_.contains(t)) delta.replies[t] = RepliesOf(t);
+  // The line stays where the new part began while the reader has not seen all of it.
+  if (news_line_ == 0 || seen_ >= last_before) {
+    int first = 0;
+    for (const Placement& p : delta.added)
+      if (p.no > last_before && comments_.at(p.no).fresh && (first == 0 || p.no < first)) first = p.no;
+    if (first > 0) news_line_ = delta.news_line = first;
+  }
   return delta;
+}
+
+bool ThreadModel::Seen(int no) {
+  no = std::min(no, Last());
+  if (no <= seen_) return false;
+  seen_ = no;
+  return true;
 }
 
 ThreadDelta ThreadModel::ChangeHideList(const HideList& hide) {
@@ -215,6 +231,7 @@ std::string DeltaJson(const ThreadDelta& d) {
   WriteInts(w, d.fresh);
   w.Key("own");
   WriteInts(w, d.own);
+  if (d.news_line > 0) w.Key("newsLine").Int(d.news_line);
   w.EndObject();
   return w.Text();
 }

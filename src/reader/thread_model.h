@@ -45,6 +45,8 @@ struct ThreadDelta {
   std::vector<int> show;                     // to unfold
   std::vector<int> fresh;                    // to mark new
   std::vector<int> own;                      // to mark as the reader's
+  // The comment the one line "ここから新着" now stands before; 0: it stays where it is.
+  int news_line = 0;
   bool Empty() const;
 };
 
@@ -64,6 +66,12 @@ class ThreadModel {
 
   // The hidden list changed: the comments whose state changed.
   ThreadDelta ChangeHideList(const HideList& hide);
+
+  // The page has shown the reader everything up to comment `no`; true when that is further
+  // than before. What the page came with counts as seen.
+  bool Seen(int no);
+  int SeenUpTo() const { return seen_; }
+  int NewsLine() const { return news_line_; }
 
   std::size_t Count() const { return comments_.size(); }
   // Numbers in order.
@@ -106,12 +114,15 @@ class ThreadModel {
   std::optional<OpenAt> opened_;
   int new_count_ = 0;
   int first_fresh_ = 0;  // of the comments the page came with
+  int seen_ = 0;
+  int news_line_ = 0;
 };
 
 // The decisions as JSON for the page:
 // {"open":{"mode","no"},"added":[{"no","after"}],"anchors":[{"no","spans":[…]}],
-//  "replies":{"3":{"count","from"}},"hide":[{"no","why"}],"show":[…],"fresh":[…],"own":[…]}
-// "open" only when decided.
+//  "replies":{"3":{"count","from"}},"hide":[{"no","why"}],"show":[…],"fresh":[…],"own":[…],
+//  "newsLine":n}
+// "open" only when decided, "newsLine" only when it moves.
 std::string DeltaJson(const ThreadDelta& delta);
 
 }  // namespace nobaru::reader

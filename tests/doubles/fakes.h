@@ -303,6 +303,16 @@ class Button : public platform::Button {
   bool enabled = true;
 };
 
+class Toggle : public platform::Toggle {
+ public:
+  void Show(bool o, const std::string& t) override {
+    on = o;
+    tooltip = t;
+  }
+  bool on = false;
+  std::string tooltip;
+};
+
 class OptionButton : public platform::OptionButton {
  public:
   bool Value() const override { return value; }

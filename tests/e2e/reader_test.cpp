@@ -17,6 +17,7 @@
 #include "core/text_file.h"
 #include "main_window/form_main_view.h"
 #include "main_window_fixture.h"
+#include "window_shot.h"
 #include "platform/event_gate.h"
 #include "platform/gtk/nested_wait.h"
 #include "reader/anchors.h"
@@ -164,6 +165,27 @@ class ReaderFixture : public MainWindowFixture {
     return top == "none" ? -1e9 : std::stod(top);
   }
 
+  // Opens the thread at `url`, the reader reading on with comment 13's mark 120 px below
+  // the view's top; kPlace13 tells where that mark stands and where the view is.
+  void ReadOnAt13(const std::string& url) {
+    view_->wb1().Navigate(url);
+    ASSERT_TRUE(WaitUntil([&] { return MarkTop(13) > -1e8; }, kLoad));
+    Js("(() => { const t = document.querySelector('[data-nobaru-mark=\"new\"][data-nobaru-no=\"13\"]');"
+       " window.scrollBy(0, t.getBoundingClientRect().top - 120); return 0; })()");
+    WaitUntil([] { return false; }, 300ms);
+  }
+  static constexpr const char* kPlace13 =
+      "document.querySelector('[data-nobaru-mark=\"new\"][data-nobaru-no=\"13\"]')"
+      ".getBoundingClientRect().top + ' ' + window.scrollY";
+
+  // How many lines "ここから新着" the page has, and whether the first stands before comment
+  // 31's mark.
+  static constexpr const char* kNewsLineBefore31 =
+      "(() => { const all = document.querySelectorAll('[data-nobaru-news]');"
+      " const m = document.querySelector('[data-nobaru-mark=\"new\"][data-nobaru-no=\"31\"]');"
+      " return all.length + ' ' + !!(all.length && m &&"
+      " (all[0].compareDocumentPosition(m) & Node.DOCUMENT_POSITION_FOLLOWING)); })()";
+
   std::string thread_;
 };
 
@@ -308,15 +330,8 @@ TEST_P(Reader, ThePageIsTheBoardsAndComingBackKeepsItsPlace) {
 // does not move by one pixel.
 TEST_P(Reader, ANewerCopyJoinsThePageAndTheReadersPlaceStays) {
   const std::string url = endpoints_.BoardBaseUrl + "kunedo/" + thread_ + "_30.html";
-  view_->wb1().Navigate(url);
-  ASSERT_TRUE(WaitUntil([&] { return MarkTop(13) > -1e8; }, kLoad));
-  // The reader reads on at comment 10.
-  Js("(() => { const t = document.querySelector('[data-nobaru-mark=\"new\"][data-nobaru-no=\"13\"]');"
-     " window.scrollBy(0, t.getBoundingClientRect().top - 120); return 0; })()");
-  const std::string place = "document.querySelector('[data-nobaru-mark=\"new\"][data-nobaru-no=\"13\"]')"
-                            ".getBoundingClientRect().top + ' ' + window.scrollY";
-  WaitUntil([] { return false; }, 300ms);
-  const std::string before = Js(place);
+  ASSERT_NO_FATAL_FAILURE(ReadOnAt13(url));
+  const std::string before = Js(kPlace13);
 
   for (int n = 31; n <= 40; ++n)
     Post(*board_, thread_, "後から", n == 33 ? ">>5 のとおり" : n == 35 ? "ひみつ語 です" : "続きその" + std::to_string(n));
@@ -329,7 +344,8 @@ TEST_P(Reader, ANewerCopyJoinsThePageAndTheReadersPlaceStays) {
   std::vector<int> all;
   for (int n = 1; n <= 40; ++n) all.push_back(n);
   EXPECT_EQ(LabelNumbers(view_->wb1()), all);
-  EXPECT_EQ(Js(place), before) << "the reader's place moved";
+  EXPECT_EQ(Js(kPlace13), before) << "the reader's place moved";
+  EXPECT_EQ(Js(kNewsLineBefore31), "1 true") << "one line where the new part begins";
   EXPECT_EQ(Js("document.querySelector('[data-nobaru-replies=\"6,33\"]').textContent"), "返信 2");
   EXPECT_EQ(Js("document.body.innerText.includes('ひみつ語 です')"), "false");
   EXPECT_NE(Js("document.querySelector('[data-nobaru-caption=\"35\"]').innerText").find("非表示（"),
@@ -341,6 +357,56 @@ TEST_P(Reader, ANewerCopyJoinsThePageAndTheReadersPlaceStays) {
   view_->form().ReaderStage(newer);
   WaitUntil([] { return false; }, 500ms);
   EXPECT_EQ(LabelNumbers(view_->wb1()), all);
+}
+
+// The thread in view stays live: what another client posts joins the page by itself, once
+// and in order, after one line "ここから新着", with its replies; the reader's place does not
+// move; the boxes and the switch follow; read once scrolled to.
+TEST_F(ReaderFixture, ALiveThreadTakesInWhatAnotherClientPostsAndThePlaceStays) {
+  const std::string url = endpoints_.BoardBaseUrl + "kunedo/" + thread_ + "_30.html";
+  ASSERT_NO_FATAL_FAILURE(ReadOnAt13(url));
+  auto& live = dynamic_cast<Gtk::ToggleButton&>(view_->button("cmdLive"));
+  EXPECT_TRUE(live.get_active());
+  const std::string before = Js(kPlace13);
+  Shot(*view_, "live-before");
+
+  // Another client posts while the reader reads; one of them answers comment 20.
+  for (int n = 31; n <= 34; ++n)
+    Post(*board_, thread_, "よそ", n == 32 ? ">>20 そうそう" : "よそから" + std::to_string(n));
+  std::vector<int> all;
+  for (int n = 1; n <= 34; ++n) all.push_back(n);
+  // The thread is asked again within its quick pace (10 s) of the opening.
+  ASSERT_TRUE(WaitUntil([&] { return LabelNumbers(view_->wb1()) == all; }, 30s))
+      << Js("document.body.textContent.length");
+  WaitUntil([] { return false; }, 500ms);
+  Shot(*view_, "live-after");
+  EXPECT_EQ(Js(kPlace13), before) << "the reader's place moved";
+  EXPECT_EQ(Js(kNewsLineBefore31), "1 true") << "one line where the new part begins";
+  EXPECT_NE(Js("document.querySelector('[data-nobaru-replies^=\"32\"], [data-nobaru-replies$=\",32\"]') ? 'yes' : 'no'"), "no");
+  EXPECT_EQ(Text("txtAllComment"), "34");
+  EXPECT_EQ(Text("textURL").rfind("新着 22 件", 0), 0u) << Text("textURL");
+  EXPECT_NE(std::string(live.get_tooltip_text()).find("最後に確かめたのは"), std::string::npos);
+
+  // Read once shown: the room's read log follows as far as the reader has scrolled.
+  const auto log_line = [&] {
+    std::ifstream in(dir_ + "log/kunedo.log", std::ios::binary);
+    std::string line;
+    std::getline(in, line);
+    return line;
+  };
+  EXPECT_EQ(log_line(), thread_ + ",30\r");
+  Js("document.querySelector('[data-nobaru-news]').scrollIntoView(); 0");
+  Shot(*view_, "live-line");
+  Js("window.scrollTo(0, document.body.scrollHeight); 0");
+  EXPECT_TRUE(WaitUntil([&] { return log_line() == thread_ + ",34\r"; }, 5s)) << log_line();
+  Shot(*view_, "live-read");
+
+  // Paused, the thread is not asked again.
+  Click("cmdLive");
+  EXPECT_FALSE(live.get_active());
+  Post(*board_, thread_, "よそ", "止めている間の一言");
+  WaitUntil([] { return false; }, 12s);
+  EXPECT_EQ(LabelNumbers(view_->wb1()).size(), 34u);
 }
 
 // The first frame the reader sees of a thread stands at its first unread comment: the page

@@ -86,7 +86,8 @@ TEST(FocusOrder, HoldsEveryControlOnceInReadingOrderAndGoesRound) {
   // the top row, the companion links after it, the strip, then the upper and lower pane.
   EXPECT_EQ(NextInFocusOrder("commandEnd", true), "commandCT");
   EXPECT_EQ(NextInFocusOrder("commandChat2", true), "cmdWatch");
-  EXPECT_EQ(NextInFocusOrder("cmdWatchList", true), "Command1");
+  EXPECT_EQ(NextInFocusOrder("cmdWatchList", true), "cmdLive");
+  EXPECT_EQ(NextInFocusOrder("cmdLive", true), "Command1");
   EXPECT_EQ(NextInFocusOrder("Command2", true), "cmdCopyUrl");
   EXPECT_EQ(NextInFocusOrder("txtLastCommentNo", true), "messageBarClose");
   EXPECT_EQ(NextInFocusOrder("messageBarClose", true), "cmdRetrySaved");

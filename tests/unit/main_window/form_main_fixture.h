@@ -57,6 +57,7 @@ class FormMainTest : public ::testing::Test {
       c.RoomImage[i] = &images[i];
     }
     c.cmdWatch = &cmdWatch;
+    c.cmdLive = &cmdLive;
     return c;
   }
 
@@ -81,7 +82,8 @@ class FormMainTest : public ::testing::Test {
                 [this](reader::HideKind kind, const reader::HideProposal& proposal) {
                   hide_asked.emplace_back(kind, proposal);
                 },
-            .show_hide_list = [this](const std::string& word) { hide_list_shown.push_back(word); }};
+            .show_hide_list = [this](const std::string& word) { hide_list_shown.push_back(word); },
+            .window_shown = [this] { return window_shown; }};
   }
 
   fakes::Pane WB1, WB2;
@@ -104,6 +106,8 @@ class FormMainTest : public ::testing::Test {
   int moved = 0, closed = 0, settei_shown = 0, chat_shown = 0, watched_changes = 0;
   std::int64_t steady_ms = 1000000;  // the checks' clock
   fakes::Button cmdWatch;
+  fakes::Toggle cmdLive;
+  bool window_shown = true;
   Endpoints endpoints_;
   std::unique_ptr<main_window::FormMain> form;
 

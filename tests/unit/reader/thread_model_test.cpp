@@ -92,6 +92,29 @@ TEST(ThreadModel, AppendPlacesWhatIsNewAndRaisesTheRepliesOfWhatItQuotes) {
   EXPECT_TRUE(model.Append({C(2, "x"), C(0, "no"), C(100000, "too far")}).Empty());
 }
 
+// One line "ここから新着" per page: it moves to a new part only once the reader has seen
+// everything before it; the reader's own comments do not begin a new part.
+TEST(ThreadModel, TheNewsLineStaysWhereTheUnseenPartBegins) {
+  ThreadModel model({true, 10}, {13}, 0, {});
+  model.Load(Plain(1, 10), true);
+  EXPECT_EQ(model.SeenUpTo(), 10);  // what the page came with
+  EXPECT_EQ(model.Append({C(12, "b"), C(11, "a")}).news_line, 11);
+  // 11 and 12 not seen yet: the new part still begins at 11.
+  EXPECT_EQ(model.Append({C(13, "mine"), C(14, "c")}).news_line, 0);
+  EXPECT_EQ(model.NewsLine(), 11);
+  EXPECT_TRUE(model.Seen(12));
+  EXPECT_FALSE(model.Seen(12));
+  // Seen up to 12 only: 13 and 14 are still unseen, the line stays.
+  EXPECT_EQ(model.Append({C(15, "d")}).news_line, 0);
+  EXPECT_TRUE(model.Seen(99));  // no further than the last comment
+  EXPECT_EQ(model.SeenUpTo(), 15);
+  // All seen: the next part gets the line, past the reader's own comment.
+  EXPECT_EQ(model.Append({C(16, "f"), C(17, "e")}).news_line, 16);
+  ThreadModel own_only({true, 10}, {11}, 0, {});
+  own_only.Load(Plain(1, 10), true);
+  EXPECT_EQ(own_only.Append({C(11, "mine")}).news_line, 0);
+}
+
 TEST(ThreadModel, AChangedHiddenListGivesOnlyTheCommentsWhoseStateChanged) {
   HideList hide;
   hide.words = {"雨"};
