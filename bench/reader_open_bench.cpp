@@ -310,18 +310,23 @@ void BM_Scaling(benchmark::State& state) {
   const std::string url = board.BoardUrl() + "kunedo/" + number + "_" + std::to_string(scale.comments) + ".html";
   for (auto _ : state) {
     Clock::time_point finished{};
-    int parts = 0, applies = 0;
+    int applies = 0;
     bool complete = false;
+    Clock::time_point last{};  // this page's last message
     double collect = 0, work = 0, longest = 0;
     int slices = 0;
+    // The window's start page has its own load and messages: the page at rest first, and
+    // then only this page's count.
+    WaitUntil([] { return false; }, 300ms);
     w.listeners.assign(1, [&](const protocol::Incoming& m) {
-      if (const auto* c = std::get_if<protocol::ReaderComments>(&m); c && !c->staged) {
-        ++parts;
+      if (const auto* c = std::get_if<protocol::ReaderComments>(&m); c && !c->staged && c->url == url) {
+        last = Clock::now();
         collect = std::max(collect, c->work);  // so far, in each part
         longest = std::max(longest, c->longest);
         complete = complete || c->complete;
       }
-      if (const auto* a = std::get_if<protocol::ReaderApplied>(&m)) {
+      if (const auto* a = std::get_if<protocol::ReaderApplied>(&m); a && a->url == url) {
+        last = Clock::now();
         ++applies;
         work += a->work;
         longest = std::max(longest, a->longest);
@@ -333,14 +338,16 @@ void BM_Scaling(benchmark::State& state) {
           if (event == WEBKIT_LOAD_FINISHED) *static_cast<Clock::time_point*>(p) = Clock::now();
         }),
         &finished);
-    WaitUntil([] { return false; }, 300ms);
     bool loading = true;
     StallWatch stalls([&] { return loading; });
     auto answers = std::make_unique<AnswerWatch>(w.Web());
     const Clock::time_point started = Clock::now();
     webkit_web_view_load_html(w.Web(), html.c_str(), url.c_str());
-    const bool done = WaitUntil([&] { return complete && applies >= parts; }, 600s);
-    const Clock::time_point ended = Clock::now();
+    // Done once every part is in and decided, and the page has had nothing more to say
+    // for a while (a part handed over twice is decided once).
+    const bool done = WaitUntil(
+        [&] { return complete && applies > 0 && Clock::now() - last > 1s; }, 600s);
+    const Clock::time_point ended = last;
     loading = false;
     answers->stop = true;
     const double unanswered = answers->longest;
