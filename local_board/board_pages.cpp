@@ -224,6 +224,14 @@ std::string ThreadPage(const RoomData& room, const Thread& thread, ThreadMarkup 
                MessageHtml(c.msg) + "</div></div>\n";
       }
       break;
+    case ThreadMarkup::Anchored:
+      // A named anchor outside each label's paragraph, as older boards wrote them.
+      for (const Comment& c : thread.comments) {
+        out += "<hr>\n<a name=\"c" + std::to_string(c.number) + "\"></a><p>投稿番号 " +
+               std::to_string(c.number) + "　<b>" + Poster(c) + "</b>　<small>" + StampText(c.posted) +
+               "</small></p>\n<blockquote>" + MessageHtml(c.msg) + "</blockquote>\n";
+      }
+      break;
   }
   return out + CommentForm(room, thread) + std::string(kTail);
 }

@@ -30,7 +30,7 @@ std::string RoomPage(const RoomData& room, const std::string& extra = "");
 // that must not rely on it) each comment as a table row, or as plain lines in one block.
 // Board: the board's own; the others as other boards write a thread: a table, plain lines,
 // named fields ("投稿番号 12 名前：太郎 投稿日：…") and labels parted by colons ("12 ：太郎 ：日時").
-enum class ThreadMarkup { Board, Table, Plain, Fields, Colons };
+enum class ThreadMarkup { Board, Table, Plain, Fields, Colons, Anchored };
 std::string ThreadPage(const RoomData& room, const Thread& thread,
                        ThreadMarkup markup = ThreadMarkup::Board);
 std::string LinkPage(const RoomData& room, const Thread& thread, const Comment& comment);

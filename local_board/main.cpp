@@ -26,7 +26,7 @@ constexpr const char* kUsage =
     "  --camera on|off state of the live camera at start (default off)\n"
     "  --test-hooks    answer the switches that tests steer the board with, on the sites:\n"
     "                  /control/status?code=500|hang|stall|ok, /control/requests[?clear=1],\n"
-    "                  POST /control/camera?state=on|off, /control/markup?style=board|table|plain|fields|colons,\n"
+    "                  POST /control/camera?state=on|off, /control/markup?style=board|table|plain|fields|colons|anchored,\n"
     "                  /control/list-extra?html=MARKUP[&repeat=N] (put N times at the end of\n"
     "                  every room's list)\n"
     "  --help          show this text\n"

@@ -111,9 +111,11 @@ void TestSwitches::SetMarkup(SoupServerMessage* msg) {
     markup_ = ThreadMarkup::Fields;
   } else if (style == "colons") {
     markup_ = ThreadMarkup::Colons;
+  } else if (style == "anchored") {
+    markup_ = ThreadMarkup::Anchored;
   } else {
     return SendText(msg, SOUP_STATUS_BAD_REQUEST,
-                    "style must be board, table, plain, fields or colons\n");
+                    "style must be board, table, plain, fields, colons or anchored\n");
   }
   SendText(msg, SOUP_STATUS_OK, "markup " + style + "\n");
 }

@@ -541,10 +541,11 @@
   const badges = {};
   function Mark(c, kind, text) {
     if (c.marks[kind]) return;
+    // Before the label's first text, wherever that stands now (a comment taken in from a
+    // newer copy has moved; a line may begin inside an element the walk saw it beside).
     const first = LineFirst(c.f, c.label);
-    // What the walk saw it in, unless it has moved since (a comment taken in from a newer copy).
-    const seen = c.f.within[c.label].node;
-    const parent = c.placed ? first.parentNode : seen;
+    const parent = first.parentNode;
+    if (!parent) return;
     if (!badges[kind]) badges[kind] = Ui('span', {'data-nobaru-mark': kind}, text);
     const badge = badges[kind].cloneNode(true);
     badge.setAttribute('data-nobaru-no', String(c.no));

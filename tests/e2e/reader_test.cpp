@@ -434,7 +434,7 @@ TEST_P(Reader, TheFirstFrameSeenStandsAtTheFirstUnreadComment) {
   EXPECT_EQ(seen, all_there + "]");
 }
 
-INSTANTIATE_TEST_SUITE_P(Markups, Reader, ::testing::Values("board", "table", "plain"),
+INSTANTIATE_TEST_SUITE_P(Markups, Reader, ::testing::Values("board", "table", "plain", "anchored"),
                          [](const auto& info) { return info.param; });
 
 // A popup shows the comment's text and the page's safe markup, nothing a page's own script
