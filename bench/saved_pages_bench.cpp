@@ -96,21 +96,25 @@ struct Corpus {
   Corpus() {
     fs::remove_all(dir);
     fs::create_directories(dir);
-    ThreadStore threads(Path());
-    PageArchive archive(Path(), &Now, Worker::Mode::Inline);
-    Texts texts;
-    for (int t = 0; t < kThreads; ++t) {
-      Page page = MakePage(texts, kPerThread, t);
-      for (const FoundComment& c : page.comments) in_memory.push_back(c.text);
-      archive.SavePage({Key(t), Url(Key(t), kPerThread), "スレッド", "", page.bytes, 1000 + t});
-      archive.IndexComments(Key(t), page.comments, 1000 + t);
+    {
+      ThreadStore threads(Path());
+      PageArchive archive(Path(), &Now, Worker::Mode::Inline);
+      Texts texts;
+      for (int t = 0; t < kThreads; ++t) {
+        Page page = MakePage(texts, kPerThread, t);
+        for (const FoundComment& c : page.comments) in_memory.push_back(c.text);
+        archive.SavePage({Key(t), Url(Key(t), kPerThread), "スレッド", "", page.bytes, 1000 + t});
+        archive.IndexComments(Key(t), page.comments, 1000 + t);
+      }
     }
+    // Measured closed: the last connection's close moves the journal into the file, as
+    // the program's end does. Whatever journal is left counts too.
     std::error_code ec;
-    bytes = static_cast<double>(fs::file_size(Path(), ec)) +
-            static_cast<double>(fs::file_size(Path() + "-wal", ec));
-    // The journal is emptied into the file as the program's own use would have done.
-    archive.DropBefore(0, [](const DropAnswer&) {});
-    bytes = static_cast<double>(fs::file_size(Path(), ec));
+    const auto size = [&](const std::string& path) {
+      const auto n = fs::file_size(path, ec);
+      return ec ? 0.0 : static_cast<double>(n);
+    };
+    bytes = size(Path()) + size(Path() + "-wal");
   }
   ~Corpus() { fs::remove_all(dir); }
   std::string Path() const { return (dir / kStoreFileName).string(); }

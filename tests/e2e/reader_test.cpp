@@ -539,7 +539,7 @@ class ReaderHiding : public ReaderPointer {
  protected:
   // Right-clicks, for real, at the point in `pane` that `where` (a page script) gives as
   // "x y", and waits for the menu; the menu is closed again and its items returned.
-  std::vector<platform::gtk::PaneMenuItem> MenuAt(const std::string& where) {
+  std::vector<platform::gtk::PaneMenuItem> MenuAt(const std::string& where, const std::string& shot = "") {
     std::istringstream in(Js(where));
     double x = 0, y = 0, wx = 0, wy = 0;
     in >> x >> y;
@@ -558,6 +558,7 @@ class ReaderHiding : public ReaderPointer {
     // Two menus in a row may hold the same items: then only time tells.
     WaitUntil([&] { return !view_->wb1_menu().Shown().empty() && labels() != old; }, 1500ms);
     WaitUntil([] { return false; }, 300ms);
+    if (!shot.empty()) ShotOfPopover(view_->wb1().Widget(), shot);
     RunBeside({"xdotool", "key", "--window", Xid(), "Escape"}, env_);
     WaitUntil([] { return false; }, 200ms);
     return view_->wb1_menu().Shown();
@@ -606,7 +607,8 @@ TEST_P(ReaderHidingName, TheNameOnALabelIsHiddenAfterConfirmationAndThePlaceStay
   EXPECT_NE(Item(items, "非表示の設定"), nullptr);
 
   items = MenuAt("(() => { const r = " + name20 +
-                 ".getBoundingClientRect(); return (r.left + r.width / 2) + ' ' + (r.top + r.height / 2); })()");
+                     ".getBoundingClientRect(); return (r.left + r.width / 2) + ' ' + (r.top + r.height / 2); })()",
+                 "name-menu-" + GetParam());
   const platform::gtk::PaneMenuItem* hide_name = Item(items, "この名前を非表示にする");
   ASSERT_NE(hide_name, nullptr);
   hide_name->run();
