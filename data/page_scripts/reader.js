@@ -64,6 +64,7 @@
     newsLineNo: 0,
     unseen: [],           // comments taken in that have not been on screen yet
     seenTimer: 0,
+    sentAll: false,       // every comment found has been handed to the program
   };
 
   const digit = (c) => {
@@ -449,6 +450,7 @@
       size += label.length + text.length + 32;
       part.push({no: c.no, label, text});
       const last = i + 1 === list.length;
+      if (last) state.sentAll = true;
       if (size > MAX_PART || last) {
         page.send('Reader.Comments', Object.assign({
           url: location.href, document: state.token, staged: false, complete: last, comments: part,
@@ -1185,10 +1187,15 @@
 
   // The comments of the page in view. A document collected before says whether it already
   // bears our decisions (come back to from the history).
-  page.on('Reader.Collect', (_, address) => {
+  page.on('Reader.Collect', (args, address) => {
     if (location.href !== address || state.collecting || state.tooBig) return;
     if (!state.collected) {
       Collect();
+      return;
+    }
+    // The ask crossed the comments on their way: a word instead of a second copy.
+    if (state.sentAll && !(args && args.resend)) {
+      page.send('Reader.Sent', {url: location.href, document: state.token, count: state.order.length});
       return;
     }
     const {list, fields} = Found(state.applied);

@@ -37,6 +37,7 @@ struct ReaderJump;
 struct ReaderSelection;
 struct ReaderPointed;
 struct ReaderSeen;
+struct ReaderSent;
 struct PageLinks;
 struct PageError;
 struct FormTyped;
@@ -389,6 +390,7 @@ class FormMain {
   void OnPage(PaneId from, const reader::protocol::ReaderSelection& m);
   void OnPage(PaneId from, const reader::protocol::ReaderPointed& m);
   void OnPage(PaneId from, const reader::protocol::ReaderSeen& m);
+  void OnPage(PaneId from, const reader::protocol::ReaderSent& m);
   void OnPage(PaneId from, const reader::protocol::PageLinks& m);
   void OnPage(PaneId from, const reader::protocol::PageError& m);
   void OnPage(PaneId from, const reader::protocol::FormTyped& m);

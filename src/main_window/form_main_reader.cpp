@@ -286,6 +286,13 @@ void FormMain::OnPage(PaneId from, const protocol::ReaderTooBig& m) {
             std::to_string(m.comments) + " 件目まで調べました）");
 }
 
+void FormMain::OnPage(PaneId from, const protocol::ReaderSent& m) {
+  if (from != PaneId::WB1 || m.url != c_.WB1.LocationURL()) return;
+  // Here already (they came just before), or dropped on the way: then once more, whole.
+  if (reader_.model && reader_.url == m.url && reader_.document == m.document) return;
+  protocol::Send(c_.WB1, m.url, protocol::ReaderCollect{true});
+}
+
 void FormMain::OnPage(PaneId, const protocol::ReaderApplied& m) {
   if (trace::On())
     trace::Mark("reader-jumped", m.url + " in " + std::to_string(static_cast<int>(m.ms)) +

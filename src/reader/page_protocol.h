@@ -112,6 +112,17 @@ struct ReaderPointed {
   }
 };
 
+// The page handed all its comments over before it was asked: the ask crossed them.
+struct ReaderSent {
+  static constexpr std::string_view kType = "Reader.Sent";
+  std::string url, document;
+  int count = 0;
+  template <class S, class F>
+  static void Fields(S& s, F&& f) {
+    f("url", s.url), f("document", s.document), f("count", s.count);
+  }
+};
+
 // The page has shown the reader its comments up to `no` (new ones taken in while it was
 // open count as read only from then on).
 struct ReaderSeen {
@@ -187,7 +198,7 @@ struct ListView {
 };
 
 using Incoming = std::variant<ReaderComments, ReaderTooBig, ReaderApplied, ReaderJump,
-                              ReaderSelection, ReaderPointed, ReaderSeen, PageLinks, PageError, FormTyped, FormEmpty,
+                              ReaderSelection, ReaderPointed, ReaderSeen, ReaderSent, PageLinks, PageError, FormTyped, FormEmpty,
                               PageTextFocus, ListView>;
 
 // The message, or nothing when it is not one (not JSON, no known "type").
@@ -202,11 +213,15 @@ struct RawJson {
 
 
 // The reader's script finds the page's comments (once per document; a document that
-// already bears our decisions says so).
+// already bears our decisions says so). Comments it has handed over already are only said
+// to be sent (Reader.Sent), unless `resend`.
 struct ReaderCollect {
   static constexpr std::string_view kType = "Reader.Collect";
+  bool resend = false;
   template <class S, class F>
-  static void Fields(S&, F&&) {}
+  static void Fields(S& s, F&& f) {
+    f("resend", s.resend);
+  }
 };
 
 // Decisions for the page: `jump` moves it to decisions.open, `reveal` shows a page held

@@ -307,6 +307,24 @@ TEST_F(ReaderWiringForm, ANewerCopyOfTheThreadAddsOnlyWhatThePageLacks) {
   EXPECT_EQ(form->ReaderModel()->Count(), 32u);
 }
 
+// The arrival's ask often crosses the comments the page is already sending: the page then
+// only says so, and the program asks for them again, whole, only when it lacks them.
+TEST_F(ReaderWiringForm, CommentsThatCrossedTheAskAreNotSentTwice) {
+  Arrive(12);
+  ASSERT_EQ(WB1.CallsOf("Reader.Collect").size(), 1u);
+  form->WB1_PageMessage(Comments(30));
+  form->WB1_PageMessage(protocol::Write(protocol::ReaderSent{kThread, "d1", 30}));
+  EXPECT_EQ(WB1.CallsOf("Reader.Collect").size(), 1u) << "they are here";
+  // Another document of the address (reloaded), or another page's word: asked again only
+  // for the page in view.
+  form->WB1_PageMessage(protocol::Write(protocol::ReaderSent{"http://board.test/kunedo/999999_3.html", "d9", 3}));
+  EXPECT_EQ(WB1.CallsOf("Reader.Collect").size(), 1u);
+  form->WB1_PageMessage(protocol::Write(protocol::ReaderSent{kThread, "d2", 30}));
+  const auto asks = WB1.CallsOf("Reader.Collect");
+  ASSERT_EQ(asks.size(), 2u);
+  EXPECT_NE(asks.back().argument.find("\"resend\":true"), std::string::npos) << asks.back().argument;
+}
+
 class ReaderPost : public ReaderWiringForm {
  protected:
   const std::string answer_ = "http://board.test/program/comment.php3";

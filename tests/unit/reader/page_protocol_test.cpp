@@ -113,7 +113,7 @@ TEST(PageProtocol, CallsNameTheirFunctionAndCarryTheirFields) {
   Send(pane, "u", FormFill{{{"kunedo", "012345", "</script>"}}});
   Send(pane, "u", ListMarkLinks{{"http://b/x.html"}, {{board::UnreadState::New, "新"}}});
   ASSERT_EQ(pane.calls.size(), 4u);
-  EXPECT_EQ(pane.calls[0], "u Reader.Collect {}");
+  EXPECT_EQ(pane.calls[0], "u Reader.Collect {\"resend\":false}");
   EXPECT_EQ(pane.calls[1],
             R"(u Reader.Apply {"document":"t","jump":true,"reveal":false,"decisions":{"added":[],)"
             R"("anchors":[],"replies":{},"hide":[],"show":[4],"fresh":[],"own":[]}})");
