@@ -10,7 +10,9 @@
 # trace on runs one round of list -> first thread (and its comment form) -> back. The round is
 # timed step by step three ways: the first after start (a run of its own), rounds run back to
 # back, and rounds that each begin after a reader's pause. A list and a comment form are local
-# files, which WebKit shows in a web process of their own.
+# files, which WebKit shows in a web process of their own: their floor is the bare window's
+# web page -> local file step (--file, run by SIGHUP: WebKit's script engine holds SIGUSR1),
+# first after start and then a second apart.
 set -euo pipefail
 
 build=$(cd "${1:?usage: window_bench.sh BUILD_DIR [PAIRS]}" && pwd)
@@ -19,6 +21,8 @@ rounds=10
 paced=3  # rounds after a pause of $pause s
 pause=3
 first_after=5  # the first round, this many seconds after both panes have loaded
+file_steps=4  # the bare window's web page -> local file steps per run: the first, then more
+file_look=1  # s before each later one: the client's comment forms come about a second apart
 client=${WINDOW_BENCH_CLIENT:-"$build/src/app/nobaru"}  # another build of the client, to compare
 bare="$build/bench/bare_window"
 board_bin="$build/local_board/nobaru-board"
@@ -40,6 +44,18 @@ cleanup() {
   if [ -n "${WINDOW_BENCH_KEEP:-}" ]; then echo "window-bench: traces kept in $work" >&2; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
+
+# The bare window's local page: a list page's size and shape (22 comments, each a link and a line).
+mkdir "$work/floor"
+{
+  printf '<html><head><meta charset="utf-8"></head>\n<div class="list">\n<p>2026/12/07 ～ 2026/12/14　22件</p>\n'
+  for i in $(seq 22); do
+    printf '<p>●[%06d-%d] <a href="http://127.0.0.1/kunedo/%06d_%d.html" >スレッド %d</a>　名前　2026/12/14 %02d:%02d:00</small><br>\n' \
+      $((12000 + i)) $((i % 7 + 1)) $((12000 + i)) $((i % 7 + 1)) "$i" $((i % 24)) "$i"
+    printf 'コメントの一行目、ほどほどの長さのもの。</p>\n'
+  done
+  printf '</div>\n</html>\n'
+} >"$work/floor/list.htm"
 
 # One virtual display for every run.
 exec 5>"$work/display"
@@ -145,8 +161,8 @@ run_bare() {
   local n=$1 keep=$2 trace="$work/bare-$n.trace"
   local launched
   launched=$(now_us)
-  NOBARU_TRACE="$trace" "$bare" --hold "${NOBARU_HELP_SITE_BASE_URL}index.htm" \
-    "${NOBARU_HELP_SITE_BASE_URL}index2.htm" >/dev/null 2>&1 &
+  NOBARU_TRACE="$trace" "$bare" --hold --file "$work/floor/list.htm" \
+    "${NOBARU_HELP_SITE_BASE_URL}index.htm" "${NOBARU_HELP_SITE_BASE_URL}index2.htm" >/dev/null 2>&1 &
   local pid=$!
   pids+=($pid)
   wait_trace "$trace" '^[0-9]+ finished WB1' && wait_trace "$trace" '^[0-9]+ finished WB2'
@@ -160,9 +176,19 @@ run_bare() {
   wait_trace "$trace" '^[0-9]+ gap wait '
   local mem_end
   mem_end=$(tree_memory "$pid")
+  # WB1 to the local file and back: the first some 6 s after start, near the client's first list.
+  # Clicked the moment the web page is back, WebKit's launch overlaps the last one's ending
+  # and runs some 100-150 ms slower than at a reader's pace.
+  local i
+  for ((i = 1; i <= file_steps; i++)); do
+    if ((i > 1)); then sleep "$file_look"; fi
+    kill -HUP "$pid"
+    wait_trace "$trace" ' file-round-done$' "$i"
+  done
   kill -TERM "$pid"
   wait "$pid" 2>/dev/null || true
   if ((keep)); then
+    file_steps_of "$trace"
     record startup bare "$(startup_ms "$trace" "$launched")"
     record pss_start bare "${mem_start% *}"
     record priv_start bare "${mem_start#* }"
@@ -170,6 +196,22 @@ run_bare() {
     record priv_rounds bare "${mem_end#* }"
     record gap_wait bare "$(gap_ms "$trace" wait)"
   fi
+}
+
+# The bare window's web page -> local file steps (click -> finished) and their longest loop
+# gaps: "file.shown|gap.first", and "file.shown|gap.later" of the others (the median of the
+# steps; the largest gap, as the client's rounds).
+file_steps_of() {
+  local trace=$1
+  awk '$2 == "file-click" { c = $1 } $2 == "file-shown" { print "shown", ($1 - c) / 1000 }
+    $2 == "gap" && $3 == "file" { print "gap", $4 / 1000 }' "$trace" >"$work/file-steps"
+  local what
+  for what in shown gap; do
+    record "file.$what.first" bare "$(awk -v w=$what '$1 == w { print $2; exit }' "$work/file-steps")"
+  done
+  record file.shown.later bare "$(awk '$1 == "shown" && ++n > 1 { print $2 }' "$work/file-steps" | median_of)"
+  record file.gap.later bare "$(awk '$1 == "gap" && ++n > 1 { print $2 }' "$work/file-steps" | sort -n | tail -n1)"
+  rm -f "$work/file-steps"
 }
 
 # The board's own answer time for ADDRESS (ms, median of 5 GETs made from here): the floor of
@@ -361,6 +403,30 @@ echo "loop gap: the longest of the step):"
 round_rows "the first round, ${first_after} s after start (WebKit has started no web process for a local page yet):" _first
 round_rows "rounds back to back, each as soon as the previous one ended:" ""
 round_rows "rounds after a ${pause} s pause each:" _paced
+# A local page after a web page beside the bare window's same step: the floor of the first list
+# and of every comment form (its click is the thread's, so it holds the thread's fetch too).
+floor_row() {  # label step suffix bare-figure (first|later)
+  local c b cg bg
+  c=$(printf '%s' "${results[$2.shown$3.client]}" | stats)
+  b=$(printf '%s' "${results[file.shown.$4.bare]}" | stats)
+  cg=$(printf '%s' "${results[$2.gap$3.client]}" | stats)
+  bg=$(printf '%s' "${results[file.gap.$4.bare]}" | stats)
+  awk -v l="$1" -v c="$c" -v b="$b" -v cg="$cg" -v bg="$bg" -v cm="$(med "$2.shown$3.client")" \
+    -v bm="$(med "file.shown.$4.bare")" 'BEGIN {
+    printf "  %-30s client %s | bare %s | ratio %5.2f | over %6.1f (goal <= floor + 60) %-4s | loop gap client %s | bare %s\n",
+      l, c, b, (bm > 0 ? cm / bm : 0), cm - bm, (cm - bm <= 60 ? "ok" : "OVER"), cg, bg }'
+}
+echo
+echo "A local page after a web page, beside the bare window's web page -> local file step (ms; min / median /"
+echo "max of $((pairs - 1)) runs; the bare's first step after its memory readings, some 6 s after start, the later ones ${file_look} s apart):"
+floor_row "リスト, first round" list _first first
+floor_row "its comment form, first round" form _first later
+floor_row "comment form, back to back" form "" later
+floor_row "comment form, after a pause" form _paced later
+size_of() { if [ -f "$1" ]; then wc -c <"$1"; else echo "?"; fi; }
+last="$work/client-$((pairs - 1))"
+echo "  (bytes: the bare window's page $(size_of "$work/floor/list.htm"), the client's list $(size_of "$last/wb1.htm")," \
+  "its comment form $(size_of "$last/comment.htm"))"
 echo "A local page shown after a board page (the first list, every comment form) waits for a new web process:"
 echo "with its sandbox on, WebKit neither hands out the spare process it starts nor keeps a local page's process"
 echo "for the next one, and the launch runs from the window's own loop."
