@@ -224,6 +224,7 @@ void BM_StoreChangeDuringSave(benchmark::State& state) {
   SaveFolder folder;
   ThreadStore threads(folder.Path());
   PageArchive archive(folder.Path(), &Now);
+  threads.FoldJournalWith([&] { archive.FoldJournal(); });  // as the window has it
   Texts texts;
   const Page page = MakePage(texts, kPerThread, 1);
   double longest = 0;

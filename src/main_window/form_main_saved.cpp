@@ -23,6 +23,7 @@ constexpr const char* kBoardCharset = "Shift_JIS";
 }  // namespace
 
 void FormMain::OpenPageArchive() {
+  if (threads_) threads_->FoldJournalWith(nullptr);
   archive_.reset();
   if (!Threads()) return;
   const bool threaded = static_cast<bool>(s_.to_window);
@@ -31,6 +32,8 @@ void FormMain::OpenPageArchive() {
   archive_ = std::make_unique<store::PageArchive>(
       Path_Name + store::kStoreFileName, std::move(deliver),
       threaded ? store::Worker::Mode::Thread : store::Worker::Mode::Inline);
+  // The window's own small changes never pay for folding the saves' journal.
+  threads_->FoldJournalWith([archive = archive_.get()] { archive->FoldJournal(); });
   // Said once; reading goes on without the copy.
   archive_->OnProblem([this](const std::string& problem) { c_.textURL.SetText(problem); });
 }

@@ -19,6 +19,9 @@ namespace {
 // Comments indexed in one transaction at most (a few milliseconds of the writer's lock).
 constexpr std::size_t kCommentsPerChange = 200;
 
+// Pages of the index merged in one transaction at most.
+constexpr int kMergePages = 16;
+
 std::string SaveProblem(const std::string& cause) {
   return "ページを保存できませんでした（" + cause + "）。読むことはこのまま続けられます。";
 }
@@ -113,6 +116,22 @@ SearchAnswer FindHits(Database& db, const CommentQuery& q) {
   return answer;
 }
 
+// The index's segments merged a few pages at a time, each step a transaction of its own,
+// until a step finds nothing left to merge (it then changes less than two rows).
+void MergeIndex(Database& db) {
+  Statement merge = db.Prepare("INSERT INTO comment_text(comment_text, rank) VALUES('merge', ?1)");
+  for (;;) {
+    Transaction::LetWaitingWritersIn();
+    Transaction t(db);
+    const std::int64_t before = db.TotalChanges();
+    merge.Bind(1, kMergePages).Run();
+    merge.Reset();
+    const std::int64_t done = db.TotalChanges() - before;
+    t.Commit();
+    if (done < 2) break;
+  }
+}
+
 }  // namespace
 
 bool ReplacesSavedCopy(const std::string& old_url, const std::string& new_url) {
@@ -150,6 +169,7 @@ void PageArchive::SavePage(PageCopy page) {
     }
     try {
       const std::string body = Compress(page.bytes);
+      Transaction::LetWaitingWritersIn();
       Transaction t(*db);
       {
         Statement old = db->Prepare("SELECT url FROM saved_pages WHERE room = ?1 AND number = ?2");
@@ -191,30 +211,63 @@ void PageArchive::IndexComments(const board::ThreadKey& key, std::vector<FoundCo
     }
     try {
       const std::int64_t seen = MomentKeyOf(seen_at);
-      // A comment changes in the index only when its text (or name or date) changed.
-      Statement upsert = db->Prepare(
+      Statement find = db->Prepare(
+          "SELECT id, name, posted, body FROM saved_comments "
+          "WHERE room = ?1 AND number = ?2 AND comment = ?3");
+      Statement add = db->Prepare(
           "INSERT INTO saved_comments(room, number, comment, name, posted, moment, body) "
-          "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(room, number, comment) DO UPDATE SET "
-          "name = excluded.name, posted = excluded.posted, body = excluded.body, "
-          "moment = CASE WHEN excluded.posted = '' THEN moment ELSE excluded.moment END "
-          "WHERE body IS NOT excluded.body OR name IS NOT excluded.name "
-          "OR posted IS NOT excluded.posted");
+          "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+      Statement change = db->Prepare(
+          "UPDATE saved_comments SET name = ?2, posted = ?3, body = ?4, "
+          "moment = CASE WHEN ?3 = '' THEN moment ELSE ?5 END WHERE id = ?1");
+      Statement index = db->Prepare("INSERT INTO comment_text(rowid, body) VALUES(?1, ?2)");
+      Statement unindex = db->Prepare(
+          "INSERT INTO comment_text(comment_text, rowid, body) VALUES('delete', ?1, ?2)");
+      const auto run = [](Statement& s) {
+        s.Run();
+        s.Reset();
+      };
       // In parts: the store's one writer at a time is never held long from the window's
       // own changes (each comment stands on its own in the index).
       for (std::size_t begin = 0; begin < comments.size(); begin += kCommentsPerChange) {
+        Transaction::LetWaitingWritersIn();
         Transaction t(*db);
         const std::size_t end = std::min(comments.size(), begin + kCommentsPerChange);
         for (std::size_t i = begin; i < end; ++i) {
           const FoundComment& c = comments[i];
           if (c.no <= 0) continue;
           const board::CommentLabel label = board::ParseCommentLabel(c.label, c.text);
-          upsert.Bind(1, key.room).Bind(2, key.number).Bind(3, c.no).Bind(4, label.name);
-          upsert.Bind(5, label.posted).Bind(6, label.moment ? label.moment : seen).Bind(7, c.text);
-          upsert.Run();
-          upsert.Reset();
+          const std::int64_t moment = label.moment ? label.moment : seen;
+          find.Bind(1, key.room).Bind(2, key.number).Bind(3, c.no);
+          if (!find.Step()) {
+            find.Reset();
+            add.Bind(1, key.room).Bind(2, key.number).Bind(3, c.no).Bind(4, label.name);
+            add.Bind(5, label.posted).Bind(6, moment).Bind(7, c.text);
+            run(add);
+            index.Bind(1, db->LastInsertId()).Bind(2, c.text);
+            run(index);
+            continue;
+          }
+          // A comment changes only when its text (or name or date) changed.
+          const std::int64_t id = find.Int(0);
+          const bool same_text = find.Text(3) == c.text;
+          if (same_text && find.Text(1) == label.name && find.Text(2) == label.posted) {
+            find.Reset();
+            continue;
+          }
+          if (!same_text) {
+            unindex.Bind(1, id).Bind(2, find.Text(3));
+            run(unindex);
+            index.Bind(1, id).Bind(2, c.text);
+            run(index);
+          }
+          find.Reset();
+          change.Bind(1, id).Bind(2, label.name).Bind(3, label.posted).Bind(4, c.text).Bind(5, moment);
+          run(change);
         }
         t.Commit();
       }
+      MergeIndex(*db);
       failing_ = false;
     } catch (const SqliteFailure& e) {
       Say(SaveProblem(CauseOf(e)));
@@ -256,20 +309,19 @@ void PageArchive::DropBefore(std::int64_t moment, std::function<void(const DropA
       try {
         {
           Transaction t(*db);
-          db->Prepare(
-                "DELETE FROM saved_comments WHERE (room, number) IN "
-                "(SELECT room, number FROM saved_pages WHERE saved_at < ?1)")
-              .Bind(1, moment)
-              .Run();
-          answer.comments = db->Changes();
           // Comments whose page was never saved go by their own date.
-          db->Prepare(
-                "DELETE FROM saved_comments WHERE moment < ?1 AND NOT EXISTS (SELECT 1 FROM "
-                "saved_pages AS p WHERE p.room = saved_comments.room AND "
-                "p.number = saved_comments.number)")
-              .Bind(1, MomentKeyOf(moment))
+          const std::string old_comments =
+              "FROM saved_comments WHERE (room, number) IN "
+              "(SELECT room, number FROM saved_pages WHERE saved_at < ?1) OR (moment < ?2 AND "
+              "NOT EXISTS (SELECT 1 FROM saved_pages AS p WHERE p.room = saved_comments.room "
+              "AND p.number = saved_comments.number))";
+          db->Prepare("INSERT INTO comment_text(comment_text, rowid, body) SELECT 'delete', id, "
+                      "body " + old_comments)
+              .Bind(1, moment)
+              .Bind(2, MomentKeyOf(moment))
               .Run();
-          answer.comments += db->Changes();
+          db->Prepare("DELETE " + old_comments).Bind(1, moment).Bind(2, MomentKeyOf(moment)).Run();
+          answer.comments = db->Changes();
           db->Prepare("DELETE FROM saved_pages WHERE saved_at < ?1").Bind(1, moment).Run();
           answer.pages = db->Changes();
           t.Commit();
@@ -303,6 +355,19 @@ void PageArchive::Measure(std::function<void(const ArchiveSize&)> done) {
     deliver_([alive = alive_, done, size] {
       if (*alive) done(size);
     });
+  });
+}
+
+void PageArchive::FoldJournal() {
+  if (fold_asked_.exchange(true)) return;  // one waits already
+  saver_.Post([this](Database* db, const std::string&) {
+    fold_asked_ = false;
+    if (!db) return;
+    try {
+      db->Exec("PRAGMA wal_checkpoint(PASSIVE)");
+    } catch (const SqliteFailure&) {
+      // Left for the next fold, or the program's end: nothing is lost meanwhile.
+    }
   });
 }
 

@@ -123,6 +123,8 @@ class PageArchive {
   // Drops the pages saved before `moment` (seconds since the epoch) and their comments.
   void DropBefore(std::int64_t moment, std::function<void(const DropAnswer&)> done);
   void Measure(std::function<void(const ArchiveSize&)> done);
+  // Folds the store's journal into its file, on the saving thread.
+  void FoldJournal();
 
   // On the caller's thread: quick reads of one row or a few.
   std::optional<SavedPage> Find(const board::ThreadKey& key);
@@ -144,6 +146,7 @@ class PageArchive {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // Set on the saving thread only.
   bool failing_ = false;
+  std::atomic<bool> fold_asked_{false};
   std::shared_ptr<std::atomic<unsigned>> search_serial_ =
       std::make_shared<std::atomic<unsigned>>(0);
   std::unique_ptr<Database> reader_;

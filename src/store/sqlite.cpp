@@ -2,9 +2,31 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <utility>
 
 namespace nobaru::store {
+
+namespace {
+
+// Writers of this program now asking for the store's lock.
+std::atomic<int> asking{0};
+
+// The longest a job of many transactions stands aside, in tries of about a millisecond.
+constexpr int kStandAsideTries = 100;
+
+// Tries at the lock, about a millisecond apart: about two seconds in all.
+constexpr int kLockTries = 2000;
+
+// SQLite's own timeout sleeps up to 100 ms between tries, so a lock held for 5 ms can cost
+// the window a frame or six; the writers here hold it for milliseconds.
+int WaitForLock(void*, int tries) {
+  if (tries >= kLockTries) return 0;
+  sqlite3_sleep(1);
+  return 1;
+}
+
+}  // namespace
 
 bool SqliteFailure::Damaged() const { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; }
 
@@ -22,7 +44,7 @@ Database::Database(const std::string& path, bool create) {
   }
   sqlite3_extended_result_codes(db_, 0);
   // Another connection of the same file (a second window's) may hold it for a moment.
-  sqlite3_busy_timeout(db_, 2000);
+  sqlite3_busy_handler(db_, &WaitForLock, nullptr);
 }
 
 Database::~Database() { sqlite3_close_v2(db_); }
@@ -50,6 +72,10 @@ Statement Database::Prepare(std::string_view sql) {
 }
 
 std::int64_t Database::Changes() const { return sqlite3_changes64(db_); }
+
+std::int64_t Database::TotalChanges() const { return sqlite3_total_changes64(db_); }
+
+std::int64_t Database::LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 
 void Database::Interrupt() { sqlite3_interrupt(db_); }
 
@@ -113,7 +139,20 @@ bool Statement::IsNull(int column) const {
   return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
 
-Transaction::Transaction(Database& db) : db_(db) { db_.Exec("BEGIN IMMEDIATE"); }
+Transaction::Transaction(Database& db) : db_(db) {
+  ++asking;
+  try {
+    db_.Exec("BEGIN IMMEDIATE");
+  } catch (...) {
+    --asking;
+    throw;
+  }
+  --asking;
+}
+
+void Transaction::LetWaitingWritersIn() {
+  for (int i = 0; i < kStandAsideTries && asking.load() > 0; ++i) sqlite3_sleep(1);
+}
 
 Transaction::~Transaction() {
   if (!open_) return;

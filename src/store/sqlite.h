@@ -39,6 +39,9 @@ class Database {
   void Exec(std::string_view sql);
   Statement Prepare(std::string_view sql);
   std::int64_t Changes() const;
+  std::int64_t LastInsertId() const;
+  // Rows changed since the connection opened.
+  std::int64_t TotalChanges() const;
   // Ends the statement running on this connection from another thread (it fails with
   // SQLITE_INTERRUPT); safe to call from any thread.
   void Interrupt();
@@ -85,6 +88,10 @@ class Statement {
 class Transaction {
  public:
   explicit Transaction(Database& db);
+  // For a job of many transactions back to back, before each: lets a writer of this
+  // program that waits for the store go first (SQLite's waiting is polling, and a lock
+  // taken again at once is never seen free).
+  static void LetWaitingWritersIn();
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;

@@ -1,5 +1,7 @@
 #include "store/thread_store.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
@@ -76,6 +78,16 @@ CREATE TRIGGER saved_comments_changed AFTER UPDATE OF body ON saved_comments BEG
   INSERT INTO comment_text(comment_text, rowid, body) VALUES('delete', old.id, old.body);
   INSERT INTO comment_text(rowid, body) VALUES(new.id, new.body);
 END;
+)sql",
+    // The code that changes the comments keeps their index, in the same transaction: a
+    // trigger made FTS5 write its pending terms out once per row, three times the work.
+    // The index's segments are merged in small steps of their own after each save, not
+    // within a save's transaction, where a merge held the store from the window for 50 ms.
+    R"sql(
+DROP TRIGGER saved_comments_added;
+DROP TRIGGER saved_comments_dropped;
+DROP TRIGGER saved_comments_changed;
+INSERT INTO comment_text(comment_text, rank) VALUES('automerge', 0);
 )sql",
 };
 static_assert(std::size(kMigrations) == kSchemaVersion);
@@ -206,6 +218,7 @@ ThreadStore::ThreadStore(const std::string& path, const ImportFiles& import) : p
     // With WAL a commit is in the file once the call returns: a killed program loses
     // nothing committed; only the machine losing power may cost the last few.
     db->Exec("PRAGMA synchronous=NORMAL");
+    sqlite3_wal_hook(db->Handle(), &ThreadStore::JournalGrown, this);
     if (version < kSchemaVersion) {
       Transaction t(*db);
       for (int v = version; v < kSchemaVersion; ++v) db->Exec(kMigrations[v]);
@@ -234,6 +247,16 @@ ThreadStore::ThreadStore(const std::string& path, const ImportFiles& import) : p
 }
 
 ThreadStore::~ThreadStore() = default;
+
+int ThreadStore::JournalGrown(void* self, sqlite3* db, const char* name, int pages) {
+  if (pages < kJournalPages) return SQLITE_OK;
+  auto* store = static_cast<ThreadStore*>(self);
+  if (store->fold_)
+    store->fold_();
+  else
+    sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  return SQLITE_OK;
+}
 
 void ThreadStore::Broken(const std::string& problem) {
   db_.reset();

@@ -6,6 +6,7 @@
 // lamps are lit and not yet visited. One SQLite file in the program folder.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -14,13 +15,15 @@
 
 #include "board/thread_key.h"
 
+struct sqlite3;
+
 namespace nobaru::store {
 
 class Database;
 
 inline constexpr const char* kStoreFileName = "nobaru.db";
 // What the version of the schema this program reads and writes.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
 struct ThreadRecord {
   board::ThreadKey key;
@@ -96,7 +99,13 @@ class ThreadStore {
                                  int checked_up_to);
   bool SetRoomLit(const std::string& room, bool lit);
 
+  // The journal of changes has grown past a fold's worth: `fold` has it folded into the
+  // file off this thread (a fold copies megabytes). Without one the store folds it itself.
+  void FoldJournalWith(std::function<void()> fold) { fold_ = std::move(fold); }
+
  private:
+  static constexpr int kJournalPages = 1000;
+  static int JournalGrown(void* self, sqlite3* db, const char* name, int pages);
   // Runs `change`; on failure notes the problem (and gives up the store when damaged).
   template <typename Change>
   bool Write(Change&& change);
@@ -108,6 +117,7 @@ class ThreadStore {
   void Failed(const std::string& problem);
 
   std::string path_;
+  std::function<void()> fold_;
   std::unique_ptr<Database> db_;
   std::string problem_;
   bool said_ = false;

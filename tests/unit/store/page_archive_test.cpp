@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -81,6 +82,19 @@ class PageArchiveTest : public reader::ScratchFolder {
     for (const CommentHit& hit : answer.hits)
       found.push_back(hit.key.Text() + "#" + std::to_string(hit.no));
     return found;
+  }
+
+  // The index of the comments' text against the comments themselves: "" when they agree.
+  std::string IndexProblem() const {
+    sqlite3* db = nullptr;
+    sqlite3_open(Db().c_str(), &db);
+    char* error = nullptr;
+    sqlite3_exec(db, "INSERT INTO comment_text(comment_text, rank) VALUES('integrity-check', 1)",
+                 nullptr, nullptr, &error);
+    std::string problem = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    return problem;
   }
 
   std::unique_ptr<ThreadStore> threads_;
@@ -174,6 +188,11 @@ TEST_F(PageArchiveTest, AChangedCommentIsFoundByItsNewTextAndPagesOfHitsSayWhatF
   archive->IndexComments(kPelo, {Comment(1, "a", "2026/12/01 10:00", "新しい文章です")}, 200);
   EXPECT_TRUE(Search(*archive, Query("古い文章")).hits.empty());
   EXPECT_EQ(Found(Search(*archive, Query("新しい文章"))), (std::vector<std::string>{"pelo/012345#1"}));
+  // Only the name changed; then nothing did.
+  archive->IndexComments(kPelo, {Comment(1, "改名", "2026/12/01 10:00", "新しい文章です")}, 250);
+  archive->IndexComments(kPelo, {Comment(1, "改名", "2026/12/01 10:00", "新しい文章です")}, 260);
+  EXPECT_EQ(Search(*archive, Query("新しい文章")).hits.at(0).name, "改名");
+  EXPECT_EQ(IndexProblem(), "");
 
   std::vector<FoundComment> many;
   for (int i = 2; i <= 6; ++i)
@@ -218,6 +237,10 @@ TEST_F(PageArchiveTest, DroppingOldPagesTakesTheirCommentsAndGivesTheSpaceBack) 
   archive->IndexComments(kPelo, {Comment(1, "a", "2026/12/01 10:00", "古いスレッドの話")}, 1000);
   archive->SavePage({kKunedo, Url(kKunedo, 1), "", "", "new", 5000});
   archive->IndexComments(kKunedo, {Comment(1, "b", "2026/12/05 10:00", "新しいスレッドの話")}, 5000);
+  // Comments whose page was never saved go by when they were seen.
+  const ThreadKey unsaved{"oruki", "000100"};
+  archive->IndexComments(unsaved, {Comment(1, "c", "", "ページのない古い話")}, 1000);
+  archive->IndexComments(unsaved, {Comment(2, "c", "", "ページのない新しい話")}, 5000);
   std::optional<ArchiveSize> before;
   archive->Measure([&](const ArchiveSize& s) { before = s; });
   std::optional<DropAnswer> dropped;
@@ -225,17 +248,19 @@ TEST_F(PageArchiveTest, DroppingOldPagesTakesTheirCommentsAndGivesTheSpaceBack) 
   Deliver();
   ASSERT_TRUE(before && dropped);
   EXPECT_EQ(before->pages, 2);
-  EXPECT_EQ(before->comments, 2);
+  EXPECT_EQ(before->comments, 4);
   EXPECT_EQ(before->oldest, 1000);
   EXPECT_EQ(dropped->problem, "");
   EXPECT_EQ(dropped->pages, 1);
-  EXPECT_EQ(dropped->comments, 1);
+  EXPECT_EQ(dropped->comments, 2);
   EXPECT_EQ(dropped->size.pages, 1);
   EXPECT_EQ(dropped->size.oldest, 5000);
   EXPECT_LT(dropped->size.file_bytes, before->file_bytes - 1'500'000);
   EXPECT_FALSE(archive->Find(kPelo));
   EXPECT_TRUE(archive->Find(kKunedo));
   EXPECT_EQ(Found(Search(*archive, Query("スレッドの話"))), (std::vector<std::string>{"kunedo/000777#1"}));
+  EXPECT_EQ(Found(Search(*archive, Query("ページのない"))), (std::vector<std::string>{"oruki/000100#2"}));
+  EXPECT_EQ(IndexProblem(), "");
 }
 
 TEST_F(PageArchiveTest, TheOfferWhenTheListCannotBeHadIsTheWatchedThenTheRecentlySaved) {
@@ -329,4 +354,29 @@ TEST_F(PageArchiveTest, AStoreMadeBeforePagesWereSavedGetsTheirTablesAndKeepsIts
 }
 
 }  // namespace
+TEST_F(PageArchiveTest, TheWindowsChangesLeaveFoldingTheJournalToTheSavingThread) {
+  const auto journal_pages = [&] {
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(Db() + "-wal", ec);
+    return ec ? 0 : static_cast<int>(bytes / 4096);
+  };
+  const auto commit = [&](int from, int count) {
+    for (int i = from; i < from + count; ++i)
+      ASSERT_TRUE(threads_->RecordRead({"pelo", std::to_string(100000 + i)}, i, "t"));
+  };
+  // Asked, not done: the journal goes on growing past a fold's worth.
+  int asked = 0;
+  threads_->FoldJournalWith([&] { ++asked; });
+  commit(0, 2500);
+  EXPECT_GT(asked, 0);
+  const int grown = journal_pages();
+  EXPECT_GT(grown, 1100);
+  // Done on the saving thread: the journal starts again from its beginning.
+  auto archive = Open();
+  threads_->FoldJournalWith([&] { archive->FoldJournal(); });
+  commit(2500, 2500);
+  EXPECT_LE(journal_pages(), grown + 50);
+  EXPECT_EQ(threads_->Find({"pelo", "104999"})->read_count, 4999);
+}
+
 }  // namespace nobaru::store
