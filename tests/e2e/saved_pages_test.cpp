@@ -115,11 +115,12 @@ TEST(SavedPages, AThreadReadEarlierOpensFromItsCopyWhenTheBoardIsDownAndTheLogSe
         [&] { return main.entry("textURL").get_text().raw().starts_with("新着 2 件"); }, kLoad))
         << main.entry("textURL").get_text();
     EXPECT_EQ(main.entry("txtLastCommentNo").get_text(), "4");
-    EXPECT_EQ(Evaluate(main.wb1(),
-                       "(() => { const m = document.querySelector('[data-nobaru-no=\"5\"]');"
-                       " return m ? String(Math.round(m.getBoundingClientRect().top) < 80) : "
-                       "'none'; })()"),
-              "true");
+    // The status is said as the decisions leave for the page; the page applies them after.
+    const char* const kFifthOnTop =
+        "(() => { const m = document.querySelector('[data-nobaru-no=\"5\"]');"
+        " return m ? String(Math.round(m.getBoundingClientRect().top) < 80) : 'none'; })()";
+    EXPECT_TRUE(WaitUntil([&] { return Evaluate(main.wb1(), kFifthOnTop) == "true"; }, kLoad))
+        << Evaluate(main.wb1(), kFifthOnTop);
     // The lower pane says posting waits; nothing went into the read log.
     ASSERT_TRUE(WaitUntil(
         [&] {
