@@ -3,6 +3,8 @@
 // - a 1,000-comment thread of the local board opened at its first unread comment: from the
 //   load's end to the page standing there, and the main loop's longest stall meanwhile;
 // - ten new comments joining that page (a newer copy handed to it): the page's own work;
+// - that thread opened from its saved copy with the board stopped, beside it opened from
+//   the board;
 // - pages of 1,000, 10,000 and 100,000 comments, one comment of 5,000 anchors, and 10,000
 //   hidden comments: the page's work in all, its longest slice, the longest the page left a
 //   call unanswered, and the main loop's longest stall.
@@ -29,6 +31,7 @@
 #include "platform/gtk/desktop_services.h"
 #include "platform/gtk/nested_wait.h"
 #include "reader/page_protocol.h"
+#include "store/page_archive.h"
 #include "tests/support/board_endpoints.h"
 #include "tests/support/board_process.h"
 
@@ -256,6 +259,67 @@ void BM_OpenAtFirstUnread(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenAtFirstUnread)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The same thread opened from the board, and then, with the board stopped, from its saved
+// copy: navigate -> standing at its first unread comment, each way.
+std::vector<double> online_opens, offline_opens;
+
+void BM_OpenOfflineBesideOnline(benchmark::State& state) {
+  auto board = std::make_unique<nobaru::testing::BoardProcess>();
+  const std::string number = MakeThread(*board, kComments);
+  if (number.empty()) {
+    state.SkipWithError("the board made no thread");
+    return;
+  }
+  Window w(*board, number, 500);
+  if (!w.Started()) {
+    state.SkipWithError("the window did not load its start page");
+    return;
+  }
+  const std::string url = board->BoardUrl() + "kunedo/" + number + "_" + std::to_string(kComments) + ".html";
+  Clock::time_point applied{};
+  w.listeners.push_back([&](const protocol::Incoming& m) {
+    if (const auto* a = std::get_if<protocol::ReaderApplied>(&m); a && a->top > 0 && a->url == url)
+      applied = Clock::now();
+  });
+  const auto open = [&](const std::function<bool()>& shown) {
+    WaitUntil([] { return false; }, 300ms);  // the loop at rest
+    applied = Clock::time_point{};
+    const Clock::time_point started = Clock::now();
+    w.view->wb1().Navigate(url);
+    if (!WaitUntil([&] { return applied != Clock::time_point{} && shown(); }, 30s)) return -1.0;
+    return Ms(applied - started);
+  };
+  nobaru::main_window::FormMain& form = w.view->form();
+  for (auto _ : state) {
+    for (int i = 0; i < 7; ++i) {
+      const double ms = open([&] { return !form.ShowingSavedCopy(); });
+      if (ms < 0) {
+        state.SkipWithError("the thread did not open from the board");
+        return;
+      }
+      online_opens.push_back(ms);
+    }
+    const nobaru::board::ThreadKey key{"kunedo", number};
+    if (!form.Archive() ||
+        !WaitUntil([&] { return form.Archive()->SavesPending() == 0 && form.Archive()->Find(key); }, 30s)) {
+      state.SkipWithError("the thread's copy was not saved");
+      return;
+    }
+    board->Stop();
+    board.reset();
+    for (int i = 0; i < 7; ++i) {
+      const double ms = open([&] { return form.ShowingSavedCopy(); });
+      if (ms < 0) {
+        state.SkipWithError("the saved copy did not open");
+        return;
+      }
+      offline_opens.push_back(ms);
+    }
+    state.SetIterationTime(Median(offline_opens) / 1000.0);
+  }
+}
+BENCHMARK(BM_OpenOfflineBesideOnline)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // ---- scaling, on pages made here and shown at a board address ------------------------
 
 struct Scale {
@@ -402,6 +466,13 @@ int main(int argc, char** argv) {
     std::printf("  ten new comments joining it, the page's work (median of %zu): %.1f ms  (goal <= %.0f ms)   %s\n",
                 append_work.size(), Median(append_work), kAppendGoalMs,
                 Median(append_work) <= kAppendGoalMs ? "ok" : "OVER");
+  if (!online_opens.empty() && !offline_opens.empty()) {
+    const double online = Median(online_opens), offline = Median(offline_opens);
+    std::printf("\nThe same thread opened at its first unread comment (navigate -> standing there; medians of %zu):\n"
+                "  from the board %.1f ms, from its saved copy with the board down %.1f ms: ratio %.2f"
+                "  (goal <= 1.00)   %s\n",
+                offline_opens.size(), online, offline, offline / online, offline <= online ? "ok" : "OVER");
+  }
   if (!scale_samples.empty()) {
     std::printf("\nThe page's work by its size (shown at a board address; per 1,000 comments beside it):\n");
     std::printf("  %-38s %9s %9s %7s %9s %11s %9s %9s\n", "page", "load", "work", "/1000", "slice max",
