@@ -227,6 +227,9 @@ class FormMain {
   void WB2_EmptyCommentRefused();
   // A pane's load goes on for more than a moment: the user sees what is being loaded.
   void WB1_LoadWaiting(const std::string& url);
+  // WB1 cannot have `url` (the board does not answer): true when its saved copy was shown
+  // in place of the pane's error page.
+  bool WB1_LoadFailed(const std::string& url);
   void WB2_LoadWaiting(const std::string& url);
   // A pane has shown its page: a waiting text still on the status line is no longer true,
   // and what the line said before it is said again.
@@ -370,6 +373,7 @@ class FormMain {
   // A thread page arrived: a failure with a copy saved turns into the copy, and the copy's
   // own arrival is handled here; true when the arrival needs nothing more.
   bool SavedCopyArrival(const std::string& url);
+  bool ShowSavedCopyOf(const std::string& url);
   void SavedCopyShown(const std::string& url);
   void OpenPageArchive();
   void SaveShownPage(const platform::BrowserPane::ReceivedPage& page, const std::string& title);

@@ -46,7 +46,17 @@ bool FormMain::SavedCopyArrival(const std::string& url) {
   }
   saved_due_.reset();
   if (std::exchange(saved_shown_, std::nullopt) && c_.SavedBar) c_.SavedBar->SetCaption("");
-  if (!archive_ || !c_.WB1.ShowsFailure()) return false;
+  // A server's error page (5xx); one the board did not answer at all was asked for below.
+  return c_.WB1.ShowsFailure() && ShowSavedCopyOf(url);
+}
+
+bool FormMain::WB1_LoadFailed(const std::string& url) {
+  // The copy in place of the error page: one load, not two, before the reader has it.
+  return ShowSavedCopyOf(url);
+}
+
+bool FormMain::ShowSavedCopyOf(const std::string& url) {
+  if (!archive_) return false;
   const auto key = board::ThreadKey::FromAddress(url, endpoints_.BoardBaseUrl);
   if (!key) return false;
   const std::optional<store::SavedPage> copy = archive_->Find(*key);
@@ -56,7 +66,7 @@ bool FormMain::SavedCopyArrival(const std::string& url) {
     // answers for it.
     c_.WB1.ShowSaved(url, copy->bytes, copy->charset);
   } catch (const Failure&) {
-    return false;  // the pane's error page stays, and the arrival goes on as for it
+    return false;  // the pane's error page, and the arrival goes on as for it
   }
   saved_due_ = SavedCopy{url, copy->saved_at};
   return true;

@@ -255,6 +255,7 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   });
   wb2_->NavigateComplete2.connect([this](const std::string&) { form_->PaneArrived(); });
   wb1_->LoadWaiting.connect(sigc::mem_fun(*form_, &FormMain::WB1_LoadWaiting));
+  wb1_->FailureStandIn = [this](const std::string& url) { return form_->WB1_LoadFailed(url); };
   wb1_->Answering.connect(sigc::mem_fun(*form_, &FormMain::WB1_Answering));
   wb2_->Answering.connect(sigc::mem_fun(*form_, &FormMain::WB2_Answering));
   wb1_->PageAbandoned.connect(sigc::mem_fun(*form_, &FormMain::WB1_PageAbandoned));

@@ -34,6 +34,10 @@ class BrowserPane {
     (void)charset;
     throw Failure("cannot show a saved copy of " + url);
   }
+  // Asked at once when a page cannot be had (refused, no answer in time), before the pane's
+  // error page: true when the handler has shown something in its place (ShowSaved), and
+  // the error page is then not shown. Unset: the error page, always.
+  std::function<bool(const std::string& url)> FailureStandIn;
   // Whether the page in view is the pane's own error page or the server's error (5xx).
   virtual bool ShowsFailure() const { return false; }
   // Throw Failure when the history has no page in that direction.

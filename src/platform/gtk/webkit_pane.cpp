@@ -160,6 +160,10 @@ struct PaneSignals {
     // newer one's place.
     if (pane.load_ && pane.load_->superseded) return TRUE;
     const std::string failed = uri ? uri : "";
+    if (pane.FailureStandIn && pane.FailureStandIn(failed)) {
+      if (timed_out) g_error_free(timed_out);
+      return TRUE;
+    }
     pane.error_page_due_ = failed;
     // Our own page in place of WebKit's English one, loaded as WebKit loads its own: the
     // next load, reported as the failed address.

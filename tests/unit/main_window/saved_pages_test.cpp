@@ -131,6 +131,23 @@ TEST_F(SavedPagesForm, APageReadIsSavedWithItsCommentsAndOpensFromTheCopyWhenThe
   EXPECT_EQ(WB1.page_reads.size(), 1u) << "the board's page gets its comment form again";
 }
 
+TEST_F(SavedPagesForm, APageTheBoardDoesNotAnswerIsReplacedByItsCopyBeforeAnyErrorPage) {
+  ReadOnBoard();
+  const std::string bytes = WB1.received[kThread];
+  const std::string log_before = ReadLog();
+  // Asked as the load fails, with no error page in view yet.
+  WB1.Navigate(kThread);
+  EXPECT_TRUE(form->WB1_LoadFailed(kThread));
+  EXPECT_EQ(WB1.shown_saved, bytes);
+  form->WB1_NavigateComplete2(kThread);
+  EXPECT_TRUE(form->ShowingSavedCopy());
+  EXPECT_NE(textURL.Text().find("に保存したページを表示しています"), std::string::npos);
+  EXPECT_EQ(ReadLog(), log_before);
+  // Another thread, never saved, and a page off the board: the error page.
+  EXPECT_FALSE(form->WB1_LoadFailed("http://board.test/kunedo/099999_3.html"));
+  EXPECT_FALSE(form->WB1_LoadFailed("http://elsewhere.test/page.html"));
+}
+
 TEST_F(SavedPagesForm, AThreadNeverSavedShowsTheErrorPageAsBefore) {
   WB1.failure_in_view = true;
   WB1.Navigate(kThread);
