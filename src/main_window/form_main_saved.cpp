@@ -46,7 +46,8 @@ bool FormMain::SavedCopyArrival(const std::string& url) {
   }
   saved_due_.reset();
   if (std::exchange(saved_shown_, std::nullopt) && c_.SavedBar) c_.SavedBar->SetCaption("");
-  // A server's error page (5xx); one the board did not answer at all was asked for below.
+  // A server's error page (5xx). A page the board did not answer at all was replaced as
+  // its load failed (WB1_LoadFailed).
   return c_.WB1.ShowsFailure() && ShowSavedCopyOf(url);
 }
 

@@ -19,6 +19,9 @@ namespace {
 // Comments indexed in one transaction at most (a few milliseconds of the writer's lock).
 constexpr std::size_t kCommentsPerChange = 200;
 
+// Rows looked through first, newest first, for words too short for the index.
+constexpr int kNewestLookedAtFirst = 5000;
+
 // Pages of the index merged in one transaction at most.
 constexpr int kMergePages = 16;
 
@@ -76,43 +79,55 @@ SearchAnswer FindHits(Database& db, const CommentQuery& q) {
     where += " AND c.body LIKE ?" + std::to_string(10 + i) + " ESCAPE '\\'";
   // With a word for the index, its hits are few enough to sort; without one the scan reads
   // the table in its own order (faster than through the newest-first index when hits are
-  // rare) and keeps the newest.
-  const std::string from = match.empty()
-                               ? "saved_comments AS c NOT INDEXED"
-                               : "comment_text JOIN saved_comments AS c ON c.id = comment_text.rowid";
-  if (!match.empty()) where += " AND comment_text MATCH ?1";
-  const std::string sql =
-      "WITH hits AS (SELECT c.id AS id, c.moment AS moment FROM " + from + " WHERE " + where +
-      " ORDER BY c.moment DESC, c.id DESC LIMIT ?6 OFFSET ?7) "
-      "SELECT c.room, c.number, c.comment, c.name, c.posted, c.body, "
-      "coalesce(nullif(t.title, ''), p.title, '') FROM hits JOIN saved_comments AS c ON c.id = hits.id "
-      "LEFT JOIN threads AS t ON t.room = c.room AND t.number = c.number "
-      "LEFT JOIN saved_pages AS p ON p.room = c.room AND p.number = c.number "
-      "ORDER BY hits.moment DESC, hits.id DESC";
-  Statement s = db.Prepare(sql);
-  if (!match.empty()) s.Bind(1, match);
-  if (!q.room.empty()) s.Bind(2, q.room);
-  if (!q.name.empty()) s.Bind(3, LikePattern(q.name));
-  if (q.from > 0) s.Bind(4, q.from);
-  if (q.to > 0) s.Bind(5, q.to);
-  s.Bind(6, q.limit + 1);  // one more says whether there are more
-  s.Bind(7, q.offset);
-  for (std::size_t i = 0; i < short_terms.size(); ++i)
-    s.Bind(10 + static_cast<int>(i), LikePattern(short_terms[i]));
-  while (s.Step()) {
-    if (static_cast<int>(answer.hits.size()) == q.limit) {
-      answer.more = true;
-      break;
+  // rare) and keeps the newest. A common short word fills the screen from the newest rows
+  // alone: those are looked through first.
+  const auto ask = [&](const std::string& from) {
+    const std::string sql =
+        "WITH hits AS (SELECT c.id AS id, c.moment AS moment FROM " + from + " WHERE " + where +
+        " ORDER BY c.moment DESC, c.id DESC LIMIT ?6 OFFSET ?7) "
+        "SELECT c.room, c.number, c.comment, c.name, c.posted, c.body, "
+        "coalesce(nullif(t.title, ''), p.title, '') FROM hits JOIN saved_comments AS c ON c.id = hits.id "
+        "LEFT JOIN threads AS t ON t.room = c.room AND t.number = c.number "
+        "LEFT JOIN saved_pages AS p ON p.room = c.room AND p.number = c.number "
+        "ORDER BY hits.moment DESC, hits.id DESC";
+    Statement s = db.Prepare(sql);
+    if (!match.empty()) s.Bind(1, match);
+    if (!q.room.empty()) s.Bind(2, q.room);
+    if (!q.name.empty()) s.Bind(3, LikePattern(q.name));
+    if (q.from > 0) s.Bind(4, q.from);
+    if (q.to > 0) s.Bind(5, q.to);
+    s.Bind(6, q.limit + 1);  // one more says whether there are more
+    s.Bind(7, q.offset);
+    for (std::size_t i = 0; i < short_terms.size(); ++i)
+      s.Bind(10 + static_cast<int>(i), LikePattern(short_terms[i]));
+    answer.hits.clear();
+    answer.more = false;
+    while (s.Step()) {
+      if (static_cast<int>(answer.hits.size()) == q.limit) {
+        answer.more = true;
+        break;
+      }
+      CommentHit hit;
+      hit.key = board::ThreadKey{s.Text(0), s.Text(1)};
+      hit.no = static_cast<int>(s.Int(2));
+      hit.name = s.Text(3);
+      hit.posted = s.Text(4);
+      hit.text = s.Text(5);
+      hit.title = s.Text(6);
+      answer.hits.push_back(std::move(hit));
     }
-    CommentHit hit;
-    hit.key = board::ThreadKey{s.Text(0), s.Text(1)};
-    hit.no = static_cast<int>(s.Int(2));
-    hit.name = s.Text(3);
-    hit.posted = s.Text(4);
-    hit.text = s.Text(5);
-    hit.title = s.Text(6);
-    answer.hits.push_back(std::move(hit));
+  };
+  if (!match.empty()) {
+    where += " AND comment_text MATCH ?1";
+    ask("comment_text JOIN saved_comments AS c ON c.id = comment_text.rowid");
+    return answer;
   }
+  // The newest rows hold every hit of the screen when they hold one more than it shows:
+  // any hit outside them is older than all of them.
+  ask("(SELECT * FROM saved_comments ORDER BY moment DESC, id DESC LIMIT " +
+      std::to_string(kNewestLookedAtFirst) + ") AS c");
+  if (answer.more) return answer;
+  ask("saved_comments AS c NOT INDEXED");
   return answer;
 }
 

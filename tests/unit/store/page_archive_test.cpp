@@ -354,6 +354,28 @@ TEST_F(PageArchiveTest, AStoreMadeBeforePagesWereSavedGetsTheirTablesAndKeepsIts
 }
 
 }  // namespace
+TEST_F(PageArchiveTest, AShortWordFindsItsNewestHitsWhereverTheyAre) {
+  auto archive = Open();
+  // More comments than the newest rows looked through first; "端" in the oldest and the
+  // newest, "稀" only in the two oldest, "常" in every one.
+  std::vector<FoundComment> many;
+  for (int i = 1; i <= 5100; ++i) {
+    std::string text = "常";
+    if (i <= 2) text += "稀";
+    if (i == 1 || i == 5100) text += "端";
+    many.push_back({i, "投稿番号 " + std::to_string(i) + "　名無し", text});
+  }
+  archive->IndexComments(kPelo, many, 100);
+  EXPECT_EQ(Found(Search(*archive, Query("稀"))),
+            (std::vector<std::string>{"pelo/012345#2", "pelo/012345#1"}));
+  EXPECT_EQ(Found(Search(*archive, Query("端"))),
+            (std::vector<std::string>{"pelo/012345#5100", "pelo/012345#1"}));
+  const SearchAnswer common = Search(*archive, Query("常", "", "", 0, 0, 3));
+  EXPECT_EQ(Found(common), (std::vector<std::string>{"pelo/012345#5100", "pelo/012345#5099",
+                                                     "pelo/012345#5098"}));
+  EXPECT_TRUE(common.more);
+}
+
 TEST_F(PageArchiveTest, TheWindowsChangesLeaveFoldingTheJournalToTheSavingThread) {
   const auto journal_pages = [&] {
     std::error_code ec;
