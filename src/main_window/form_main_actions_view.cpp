@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <utility>
 
 #include "main_window/form_main_view.h"
 #include "reader/json.h"
@@ -15,6 +16,10 @@ namespace nobaru::main_window {
 namespace {
 
 constexpr char kViewKey[] = "nobaru-form-main";
+
+// Within this many µs a second Tab move is the same key press (a held key repeats at
+// 25–40 ms).
+constexpr std::int64_t kSamePressUs = 30'000;
 
 // GtkWindow's own focus movement, kept for every window that is not formMain.
 gboolean (*window_focus)(GtkWidget*, GtkDirectionType) = nullptr;
@@ -30,7 +35,15 @@ gboolean FocusHook(GtkWidget* widget, GtkDirectionType direction) {
 bool FormMainView::MoveFocusFromToolkit(GtkDirectionType direction) {
   if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD)
     return window_focus(GTK_WIDGET(gobj()), direction);
-  return MoveFocus(direction == GTK_DIR_TAB_FORWARD);
+  // A Tab that takes the focus out of a page reaches the window twice, in either order: as
+  // the page asking to give up the focus, and as the key the page did not use. The second,
+  // a moment after the first, is the same press: moved on, it would skip a control.
+  const std::int64_t now = g_get_monotonic_time();
+  if (now - std::exchange(left_pane_at_, 0) < kSamePressUs) return true;
+  const bool from_pane = FocusedPane() != nullptr;
+  const bool moved = MoveFocus(direction == GTK_DIR_TAB_FORWARD);
+  if (from_pane && moved) left_pane_at_ = now;
+  return moved;
 }
 
 Gtk::Widget* FormMainView::FocusWidget(std::string_view name) {

@@ -121,6 +121,8 @@ class FormMainView : public Gtk::ApplicationWindow {
   void RunViewAction(std::string_view name);
   // Tab and Shift+Tab through kFocusOrder.
   bool MoveFocus(bool forward);
+  // When a Tab last took the focus out of a pane (monotonic µs).
+  std::int64_t left_pane_at_ = 0;
   void OpenInBrowser(const std::string& uri);
   Gtk::Widget* FocusWidget(std::string_view name);
   // The name in kFocusOrder of the control (or pane) that holds the focus; empty if none.
