@@ -27,8 +27,8 @@ using namespace nobaru::store;
 
 constexpr int kThreads = 100, kPerThread = 1000;
 
-// The queries timed, by kind; "バス停の屋根" and "駅" are rare, "の" is everywhere.
-const char* const kQueries[] = {"の", "駅", "バス", "屋根", "時刻表", "バス停の屋根"};
+// The queries timed, by kind; "バス停の屋根" and its "屋根" and "停" are rare, "の" is everywhere.
+const char* const kQueries[] = {"の", "駅", "バス", "屋根", "停", "時刻表", "バス停の屋根"};
 
 // Comment texts made of everyday phrases, the same every run.
 class Texts {

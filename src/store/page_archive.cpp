@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "board/comment_label.h"
 #include "board/thread_address.h"
@@ -21,6 +23,10 @@ constexpr std::size_t kCommentsPerChange = 200;
 
 // Rows looked through first, newest first, for words too short for the index.
 constexpr int kNewestLookedAtFirst = 5000;
+
+// Comments a short word may be in, by the index's count, for its rows to be read through
+// the index; beyond that, reading them costs about what a plain scan does.
+constexpr std::int64_t kFewRows = 10000;
 
 // Pages of the index merged in one transaction at most.
 constexpr int kMergePages = 16;
@@ -58,9 +64,44 @@ ArchiveSize SizeOf(Database& db, const std::string& path) {
   return size;
 }
 
+// The rows that may hold a word of one or two characters, where the index knows them: the
+// comments with a trigram that begins with the word, and those that end with it (no trigram
+// begins in a text's last two characters). `sql` takes the word as ?20, the end of the
+// range of texts that begin with it as ?21 and `match` as ?22.
+struct ShortWordRows {
+  std::string word;
+  std::string match;
+  std::string sql;
+};
+
+std::optional<ShortWordRows> RowsWithShortWord(Database& db, const std::vector<std::string>& short_terms) {
+  for (const std::string& term : short_terms) {
+    const std::optional<std::string> word = IndexFolded(term);
+    if (!word) continue;
+    Statement terms = db.Prepare("SELECT term, doc FROM comment_terms WHERE term >= ?1 AND term < ?2");
+    terms.Bind(1, *word).Bind(2, PrefixEnd(*word));
+    std::vector<std::string> trigrams;
+    std::int64_t rows = 0;
+    while (terms.Step()) {
+      rows += terms.Int(1);
+      if (rows > kFewRows) return std::nullopt;
+      trigrams.push_back(terms.Text(0));
+    }
+    ShortWordRows out{*word, AnyOfMatch(trigrams), ""};
+    if (!out.match.empty()) out.sql = "SELECT rowid FROM comment_text WHERE comment_text MATCH ?22 UNION ALL ";
+    out.sql += "SELECT id FROM saved_comments WHERE lower(substr(body, -2)) >= ?20 "
+               "AND lower(substr(body, -2)) < ?21";
+    if (CharCount(*word) == 1)
+      out.sql += " UNION ALL SELECT id FROM saved_comments WHERE lower(substr(body, -1)) = ?20";
+    return out;
+  }
+  return std::nullopt;
+}
+
 // The hits of one screen: the comments that hold every word and pass the filters, newest
 // first. Words of three characters or more are asked of the index; shorter ones are looked
-// for in the text itself, with a plain scan when there is no longer word to start from.
+// for in the text itself, in the rows the index says may hold one of them, or with a plain
+// scan when it cannot say.
 SearchAnswer FindHits(Database& db, const CommentQuery& q) {
   SearchAnswer answer;
   answer.query = q;
@@ -81,7 +122,7 @@ SearchAnswer FindHits(Database& db, const CommentQuery& q) {
   // the table in its own order (faster than through the newest-first index when hits are
   // rare) and keeps the newest. A common short word fills the screen from the newest rows
   // alone: those are looked through first.
-  const auto ask = [&](const std::string& from) {
+  const auto ask = [&](const std::string& from, const std::function<void(Statement&)>& more_binds = {}) {
     const std::string sql =
         "WITH hits AS (SELECT c.id AS id, c.moment AS moment FROM " + from + " WHERE " + where +
         " ORDER BY c.moment DESC, c.id DESC LIMIT ?6 OFFSET ?7) "
@@ -100,6 +141,7 @@ SearchAnswer FindHits(Database& db, const CommentQuery& q) {
     s.Bind(7, q.offset);
     for (std::size_t i = 0; i < short_terms.size(); ++i)
       s.Bind(10 + static_cast<int>(i), LikePattern(short_terms[i]));
+    if (more_binds) more_binds(s);
     answer.hits.clear();
     answer.more = false;
     while (s.Step()) {
@@ -127,6 +169,13 @@ SearchAnswer FindHits(Database& db, const CommentQuery& q) {
   ask("(SELECT * FROM saved_comments ORDER BY moment DESC, id DESC LIMIT " +
       std::to_string(kNewestLookedAtFirst) + ") AS c");
   if (answer.more) return answer;
+  if (const std::optional<ShortWordRows> rows = RowsWithShortWord(db, short_terms)) {
+    ask("(SELECT * FROM saved_comments WHERE id IN (" + rows->sql + ")) AS c", [&](Statement& s) {
+      s.Bind(20, rows->word).Bind(21, PrefixEnd(rows->word));
+      if (!rows->match.empty()) s.Bind(22, rows->match);
+    });
+    return answer;
+  }
   ask("saved_comments AS c NOT INDEXED");
   return answer;
 }

@@ -29,6 +29,15 @@ std::string Folded(std::string_view text) {
   return out;
 }
 
+std::string Quoted(std::string_view term) {
+  std::string quoted = "\"";
+  for (const char c : term) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
 // Byte offset of the code point `chars` code points after `from`.
 std::size_t Advance(std::string_view text, std::size_t from, std::size_t chars) {
   std::size_t i = from;
@@ -121,15 +130,33 @@ std::string IndexMatch(const std::vector<std::string>& terms) {
   std::string match;
   for (const std::string& term : terms) {
     if (CharCount(term) < kIndexedLength) continue;
-    std::string quoted = "\"";
-    for (const char c : term) {
-      if (c == '"') quoted += '"';
-      quoted += c;
-    }
-    quoted += '"';
-    match += (match.empty() ? "" : " ") + quoted;
+    match += (match.empty() ? "" : " ") + Quoted(term);
   }
   return match;
+}
+
+std::string AnyOfMatch(const std::vector<std::string>& trigrams) {
+  std::string match;
+  for (const std::string& trigram : trigrams) match += (match.empty() ? "" : " OR ") + Quoted(trigram);
+  return match;
+}
+
+std::optional<std::string> IndexFolded(std::string_view word) {
+  for (std::size_t i = 0; i < word.size();) {
+    const char32_t c = NextCodePoint(word, i);
+    const bool caseless = c < 0x80 || (c >= 0x3000 && c <= 0x9FFF) ||
+                          (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+                          (c >= 0xFF01 && c <= 0xFF20) || (c >= 0xFF3B && c <= 0xFF40) ||
+                          (c >= 0xFF5B && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
+    if (!caseless) return std::nullopt;
+  }
+  return Folded(word);
+}
+
+std::string PrefixEnd(std::string_view prefix) {
+  std::string end(prefix);
+  end.back() = static_cast<char>(static_cast<unsigned char>(end.back()) + 1);
+  return end;
 }
 
 std::string LikePattern(std::string_view term) {

@@ -5,6 +5,7 @@
 // plain scan, and the lines of a hit that show them.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +24,18 @@ inline constexpr std::size_t kIndexedLength = 3;
 // The index's MATCH text for the words it can find: each one a quoted phrase, all of
 // them required. Empty when none is long enough.
 std::string IndexMatch(const std::vector<std::string>& terms);
+
+// The index's MATCH text that finds any of `trigrams`, each a quoted phrase.
+std::string AnyOfMatch(const std::vector<std::string>& trigrams);
+
+// `word` as the index keeps its letters (ASCII lowered), when every character of it is one
+// the index and LIKE fold alike: ASCII, or one without case (kana, kanji, full-width signs).
+// Nothing for a word with other letters (é, Ａ, Ω), which only a plain scan finds as LIKE does.
+std::optional<std::string> IndexFolded(std::string_view word);
+
+// The least text greater than every text that begins with `prefix` (its last byte raised),
+// for a range of terms compared byte by byte. `prefix` is not empty.
+std::string PrefixEnd(std::string_view prefix);
 
 // A LIKE pattern that finds `term` anywhere, with "\" as the escape.
 std::string LikePattern(std::string_view term);

@@ -89,6 +89,14 @@ DROP TRIGGER saved_comments_dropped;
 DROP TRIGGER saved_comments_changed;
 INSERT INTO comment_text(comment_text, rank) VALUES('automerge', 0);
 )sql",
+    // Words of one or two characters, which no trigram is, are found from the index's
+    // trigrams that begin with them, and from the comments' last two characters, where no
+    // trigram begins: a plain scan of every comment took longer than the reader waits.
+    R"sql(
+CREATE INDEX saved_comments_last ON saved_comments(lower(substr(body, -1)));
+CREATE INDEX saved_comments_last_two ON saved_comments(lower(substr(body, -2)));
+CREATE VIRTUAL TABLE IF NOT EXISTS comment_terms USING fts5vocab(comment_text, row);
+)sql",
 };
 static_assert(std::size(kMigrations) == kSchemaVersion);
 

@@ -23,7 +23,7 @@ class Database;
 
 inline constexpr const char* kStoreFileName = "nobaru.db";
 // What the version of the schema this program reads and writes.
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
 
 struct ThreadRecord {
   board::ThreadKey key;

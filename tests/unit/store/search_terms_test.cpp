@@ -21,6 +21,19 @@ TEST(SearchTermsTest, OnlyWordsOfThreeCharactersGoToTheIndexQuotedSoNothingIsSyn
   EXPECT_EQ(IndexMatch({"駅", "ab"}), "");
   EXPECT_EQ(IndexMatch({"NOT", "(x*"}), "\"NOT\" \"(x*\"");
   EXPECT_EQ(LikePattern("100%_\\"), "%100\\%\\_\\\\%");
+  EXPECT_EQ(AnyOfMatch({"屋根の", "a\"b"}), "\"屋根の\" OR \"a\"\"b\"");
+}
+
+TEST(SearchTermsTest, AShortWordIsLookedUpAmongTheTrigramsOnlyWhereTheirLettersFoldAsLikeDoes) {
+  EXPECT_EQ(IndexFolded("JR"), "jr");
+  EXPECT_EQ(IndexFolded("屋根"), "屋根");
+  EXPECT_EQ(IndexFolded("ｶﾅ"), "ｶﾅ");
+  EXPECT_EQ(IndexFolded("！"), "！");
+  for (const char* other : {"É", "Ａ", "Ω", "Ⅰ", "\xff"}) EXPECT_EQ(IndexFolded(other), std::nullopt) << other;
+  // Every term that begins with the word sorts below the range's end: the next character.
+  const std::string end = PrefixEnd("根");
+  EXPECT_LT(std::string("根\U0010FFFF"), end);
+  EXPECT_EQ(std::string("\u683a"), end);
 }
 
 struct ContextCase {
