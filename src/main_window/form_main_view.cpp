@@ -475,7 +475,22 @@ void FormMainView::BuildMessageBar() {
   message_bar_.set_visible(false);
   // Over the top of the main pane, as wide as it is; as high as the text needs.
   Place(message_bar_, {kWB1Rect.left, kWB1Rect.top, kWB1Rect.width, 0}, Stretch::Width);
+  message_bar_x_ = TwipsToPixels(kWB1Rect.left);
+  message_bar_y_ = TwipsToPixels(kWB1Rect.top);
   entry("textURL").signal_changed().connect([this] { FollowStatusLine(); });
+  saved_bar_.property_visible().signal_changed().connect([this] { PlaceMessageBar(); });
+}
+
+void FormMainView::PlaceMessageBar() {
+  int below = 0;
+  if (saved_bar_.get_visible()) {
+    int minimum = 0, natural = 0, minimum_baseline = 0, natural_baseline = 0;
+    const int width = upper_box_.get_width() > 0 ? upper_box_.get_width() : Px(kWB1Rect.width);
+    saved_bar_.measure(Gtk::Orientation::VERTICAL, width, minimum, natural, minimum_baseline,
+                       natural_baseline);
+    below = std::max(natural, saved_bar_.get_height());
+  }
+  fixed_.move(message_bar_, message_bar_x_, message_bar_y_ + below);
 }
 
 void FormMainView::FollowStatusLine() {
@@ -490,6 +505,7 @@ void FormMainView::FollowStatusLine() {
   status.set_has_tooltip(!whole);
   if (!whole) message_text_.set_text(text);
   message_bar_.set_visible(!whole);
+  if (!whole) PlaceMessageBar();
 }
 
 void FormMainView::Place(Gtk::Widget& widget, const TwipRect& r, Stretch stretch) {
@@ -549,7 +565,12 @@ void FormMainView::FollowWindowSize() {
     const TwipRect r = FittedRect(p.design, p.stretch, fit);
     p.widget->set_size_request(Px(r.width), Px(r.height));
     fixed_.move(*p.widget, TwipsToPixels(r.left), TwipsToPixels(r.top));
+    if (p.widget == &message_bar_) {
+      message_bar_x_ = TwipsToPixels(r.left);
+      message_bar_y_ = TwipsToPixels(r.top);
+    }
   }
+  PlaceMessageBar();
   // The shown picture moves with the right-hand column.
   for (std::size_t i = 0; i < kRoomCount; ++i)
     image_controls_[i]->SetOffset(FittedRect({kImageRect.left, kImageRect.top, 0, 0},

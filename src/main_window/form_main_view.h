@@ -99,6 +99,8 @@ class FormMainView : public Gtk::ApplicationWindow {
   // the main pane, with a close button; a text that fits puts the bar away.
   void BuildMessageBar();
   void FollowStatusLine();
+  // The long-status bar under the saved copy's bar, which it would otherwise cover.
+  void PlaceMessageBar();
   void RestoreWindowSize();
   void SaveWindowSize();
   void MoveTopLeft();
@@ -160,6 +162,7 @@ class FormMainView : public Gtk::ApplicationWindow {
   Gtk::ProgressBar ProgressBar1_;
   Gtk::Box message_bar_{Gtk::Orientation::HORIZONTAL, 6};
   Gtk::Label message_text_;
+  int message_bar_x_ = 0, message_bar_y_ = 0;  // where the layout puts it, in pixels
   Gtk::Box Shape12_, Shape10_;
   std::array<Gtk::Box, kRoomCount> markers_, indicators_;
   std::array<Gtk::Picture, kRoomCount> images_;

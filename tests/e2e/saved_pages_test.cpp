@@ -115,6 +115,19 @@ TEST(SavedPages, AThreadReadEarlierOpensFromItsCopyWhenTheBoardIsDownAndTheLogSe
         [&] { return main.entry("textURL").get_text().raw().starts_with("新着 2 件"); }, kLoad))
         << main.entry("textURL").get_text();
     EXPECT_EQ(main.entry("txtLastCommentNo").get_text(), "4");
+    // The status is too long for its line; the bar that shows it whole leaves the saved
+    // copy's button uncovered.
+    const auto retry_on_top = [&] {
+      Gtk::Button& retry = main.button("cmdRetrySaved");
+      graphene_rect_t r;
+      if (!gtk_widget_compute_bounds(GTK_WIDGET(retry.gobj()), GTK_WIDGET(main.gobj()), &r))
+        return false;
+      GtkWidget* hit = gtk_widget_pick(GTK_WIDGET(main.gobj()), r.origin.x + r.size.width / 2,
+                                       r.origin.y + r.size.height / 2, GTK_PICK_DEFAULT);
+      return hit && (hit == GTK_WIDGET(retry.gobj()) ||
+                     gtk_widget_is_ancestor(hit, GTK_WIDGET(retry.gobj())));
+    };
+    EXPECT_TRUE(WaitUntil(retry_on_top, std::chrono::seconds(2)));
     // The status is said as the decisions leave for the page; the page applies them after.
     const char* const kFifthOnTop =
         "(() => { const m = document.querySelector('[data-nobaru-no=\"5\"]');"
