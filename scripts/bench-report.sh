@@ -1,6 +1,6 @@
 #!/bin/sh
-# Runs the thread-list benchmark from BUILD_DIR and prints the two ratios it is judged by:
-# the 8 MiB rewrite against its floor, and the 8 MiB rewrite against the 1 MiB one.
+# Runs the store benchmarks from BUILD_DIR and prints what they are judged by, beside their
+# floors: the thread-list rewrite, opening a thread, the log search and saving pages.
 set -eu
 
 build_dir=${1:?usage: bench-report.sh BUILD_DIR}
@@ -54,3 +54,35 @@ awk -v s="$open_store" -v f="$open_files" -v r="$read_floor" 'BEGIN {
   printf "  files  : %8.1f us  = %.2f x floor\n", f, f / r
   printf "  store / files: %.2f\n", s / f
 }'
+
+# The log search and the saving of pages: medians with their labels and counters, one
+# "name time label longest_ms bytes_per_1000" line each (a missing field is "-").
+saved=$(awk -F': ' '
+  function flush() { if (name ~ /_median$/) print name, t, (label == "" ? "-" : label), longest, bytes }
+  /"name":/            { if (name != "") flush(); gsub(/[",]/, "", $2); name = $2; t = "-"; label = ""; longest = "-"; bytes = "-" }
+  /"real_time":/       { gsub(/,/, "", $2); t = $2 }
+  /"label":/           { gsub(/^"|",?$/, "", $2); label = $2 }
+  /"longest_ms":/      { gsub(/,/, "", $2); longest = $2 }
+  /"bytes_per_1000":/  { gsub(/,/, "", $2); bytes = $2 }
+  END { if (name != "") flush() }
+' "$json" | grep -E '^BM_(SearchFirstScreen|ScanFloor|SavePage1000|StoreChangeDuringSave|SizePerThousand)/' || true)
+
+echo "Log search over 100,000 comments, to the first screen (medians, floor = a plain scan in memory):"
+printf '%s\n' "$saved" | awk '
+  $1 ~ /^BM_SearchFirstScreen\// { n = $1; sub(/^BM_SearchFirstScreen\//, "", n); sub(/_median$/, "", n); s[n] = $2; w[n] = $3 }
+  $1 ~ /^BM_ScanFloor\//         { n = $1; sub(/^BM_ScanFloor\//, "", n); sub(/_median$/, "", n); f[n] = $2 }
+  END {
+    for (n = 0; n in s; n++)
+      printf "  %6.1f ms  floor %5.1f ms  (goal <= 50 ms)  %-4s  %s\n", s[n], f[n], (s[n] <= 50 ? "ok" : "OVER"), w[n]
+  }'
+echo "Saving a page of 1,000 comments:"
+printf '%s\n' "$saved" | awk '
+  $1 == "BM_SavePage1000/0_median" { printf "  work on the saving thread       : %5.1f ms  (goal <= 50 ms)   %s\n", $2, ($2 <= 50 ? "ok" : "OVER") }
+  $1 == "BM_SavePage1000/1_median" { printf "  the same page again, unchanged  : %5.1f ms\n", $2 }
+  $1 ~ /^BM_StoreChangeDuringSave\/0/ { alone = $4 }
+  $1 ~ /^BM_StoreChangeDuringSave\/1/ { during = $4 }
+  $1 ~ /^BM_SizePerThousand/ { bytes = $5 }
+  END {
+    printf "  the window'"'"'s store change, longest wait: %.1f ms during a save, %.1f ms alone  (goal <= 16 ms)   %s\n", during, alone, (during <= 16 ? "ok" : "OVER")
+    printf "  size on disk per 1,000 comments saved and indexed: %.0f KB\n", bytes / 1000
+  }'
