@@ -66,15 +66,18 @@ ArchiveSize SizeOf(Database& db, const std::string& path) {
 
 // The rows that may hold a word of one or two characters, where the index knows them: the
 // comments with a trigram that begins with the word, and those that end with it (no trigram
-// begins in a text's last two characters). `sql` takes the word as ?20, the end of the
-// range of texts that begin with it as ?21 and `match` as ?22.
+// begins in a text's last two characters). `sql` takes the word as parameter `first`, the
+// end of the range of texts that begin with it as the next and `match` as the one after.
 struct ShortWordRows {
   std::string word;
   std::string match;
   std::string sql;
 };
 
-std::optional<ShortWordRows> RowsWithShortWord(Database& db, const std::vector<std::string>& short_terms) {
+std::optional<ShortWordRows> RowsWithShortWord(Database& db, const std::vector<std::string>& short_terms,
+                                               int first) {
+  const std::string word_at = "?" + std::to_string(first), end_at = "?" + std::to_string(first + 1),
+                    match_at = "?" + std::to_string(first + 2);
   for (const std::string& term : short_terms) {
     const std::optional<std::string> word = IndexFolded(term);
     if (!word) continue;
@@ -88,11 +91,12 @@ std::optional<ShortWordRows> RowsWithShortWord(Database& db, const std::vector<s
       trigrams.push_back(terms.Text(0));
     }
     ShortWordRows out{*word, AnyOfMatch(trigrams), ""};
-    if (!out.match.empty()) out.sql = "SELECT rowid FROM comment_text WHERE comment_text MATCH ?22 UNION ALL ";
-    out.sql += "SELECT id FROM saved_comments WHERE lower(substr(body, -2)) >= ?20 "
-               "AND lower(substr(body, -2)) < ?21";
+    if (!out.match.empty())
+      out.sql = "SELECT rowid FROM comment_text WHERE comment_text MATCH " + match_at + " UNION ALL ";
+    out.sql += "SELECT id FROM saved_comments WHERE lower(substr(body, -2)) >= " + word_at +
+               " AND lower(substr(body, -2)) < " + end_at;
     if (CharCount(*word) == 1)
-      out.sql += " UNION ALL SELECT id FROM saved_comments WHERE lower(substr(body, -1)) = ?20";
+      out.sql += " UNION ALL SELECT id FROM saved_comments WHERE lower(substr(body, -1)) = " + word_at;
     return out;
   }
   return std::nullopt;
@@ -169,10 +173,12 @@ SearchAnswer FindHits(Database& db, const CommentQuery& q) {
   ask("(SELECT * FROM saved_comments ORDER BY moment DESC, id DESC LIMIT " +
       std::to_string(kNewestLookedAtFirst) + ") AS c");
   if (answer.more) return answer;
-  if (const std::optional<ShortWordRows> rows = RowsWithShortWord(db, short_terms)) {
+  // Its parameters follow the short words'.
+  const int first = 10 + static_cast<int>(short_terms.size());
+  if (const std::optional<ShortWordRows> rows = RowsWithShortWord(db, short_terms, first)) {
     ask("(SELECT * FROM saved_comments WHERE id IN (" + rows->sql + ")) AS c", [&](Statement& s) {
-      s.Bind(20, rows->word).Bind(21, PrefixEnd(rows->word));
-      if (!rows->match.empty()) s.Bind(22, rows->match);
+      s.Bind(first, rows->word).Bind(first + 1, PrefixEnd(rows->word));
+      if (!rows->match.empty()) s.Bind(first + 2, rows->match);
     });
     return answer;
   }

@@ -166,6 +166,7 @@ TEST_F(PageArchiveTest, CommentsAreFoundByShortWordsAndPhrasesNewestFirstWithinT
       {"two letters in either case, within a text and at its end", Query("sT"), {"pelo/012345#3"}},
       {"", Query("oP"), {"pelo/012345#3"}},
       {"a letter the index folds its own way: a plain scan", Query("fé"), {"pelo/012345#4"}},
+      {"many short words", Query("バ ス は 混 む 朝 の B u s t o p"), {"pelo/012345#3"}},
       {"the index's syntax is only characters", Query("\"NOT\" (x*"), {}},
       {"a room", Query("バス", "kunedo"), {"kunedo/000777#2"}},
       {"a name alone", Query("", "", "山田"), {"pelo/012345#3", "pelo/012345#1"}},
