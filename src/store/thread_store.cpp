@@ -41,7 +41,8 @@ CREATE TABLE lit_rooms(room TEXT PRIMARY KEY) WITHOUT ROWID;
 )sql",
     // The newest copy of each thread page shown (its bytes as served, compressed), and the
     // comments found in the pages, with an index of their text by trigrams: Japanese has
-    // no spaces between words. The index holds no text of its own; triggers keep it.
+    // no spaces between words. The index holds no text of its own; triggers kept it (the
+    // next version drops them).
     R"sql(
 CREATE TABLE saved_pages(
   id INTEGER PRIMARY KEY,
