@@ -1,7 +1,8 @@
 // The reader's work in the real window under a display, each beside the page's own load
 // measured in the same run:
-// - a 1,000-comment thread of the local board opened at its first unread comment: from the
-//   load's end to the page standing there, and the main loop's longest stall meanwhile;
+// - a 1,000-comment thread of the local board opened at its first unread comment: navigate
+//   -> the page standing there, beside the same page loaded and laid out in a bare web view,
+//   and the main loop's longest stall from the load's end;
 // - ten new comments joining that page (a newer copy handed to it): the page's own work;
 // - that thread opened from its saved copy with the board stopped, beside it opened from
 //   the board;
@@ -175,7 +176,48 @@ struct AnswerWatch {
 };
 
 struct OpenSample {
-  double load_ms, jump_ms, stall_ms, collect_ms, apply_ms;
+  double load_ms, jump_ms, stall_ms, collect_ms, apply_ms, floor_ms;
+};
+
+// The floor: the same page in a bare web view of the pane's size, with nothing of ours in
+// it, navigate -> load end and laid out.
+struct BareView {
+  GtkWidget* window;
+  WebKitWebView* web;
+  Clock::time_point finished{};
+  BareView(int width, int height) {
+    window = gtk_window_new();
+    web = WEBKIT_WEB_VIEW(webkit_web_view_new());
+    gtk_widget_set_size_request(GTK_WIDGET(web), width, height);
+    gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(web));
+    gtk_window_present(GTK_WINDOW(window));
+    g_signal_connect(web, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer p) {
+                       if (event == WEBKIT_LOAD_FINISHED) static_cast<BareView*>(p)->finished = Clock::now();
+                     }),
+                     this);
+  }
+  ~BareView() { gtk_window_destroy(GTK_WINDOW(window)); }
+  double Load(const std::string& url) {
+    webkit_web_view_load_uri(web, "about:blank");
+    WaitUntil([&] { return !webkit_web_view_is_loading(web); }, 10s);
+    WaitUntil([] { return false; }, 300ms);
+    finished = Clock::time_point{};
+    const Clock::time_point started = Clock::now();
+    webkit_web_view_load_uri(web, url.c_str());
+    if (!WaitUntil([&] { return finished != Clock::time_point{}; }, 30s)) return -1;
+    // Laid out too, as the reader's page is when it stands somewhere.
+    bool laid_out = false;
+    webkit_web_view_evaluate_javascript(
+        web, "document.documentElement.getBoundingClientRect().height", -1, nullptr, nullptr, nullptr,
+        [](GObject* o, GAsyncResult* r, gpointer p) {
+          if (JSCValue* v = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(o), r, nullptr))
+            g_object_unref(v);
+          *static_cast<bool*>(p) = true;
+        },
+        &laid_out);
+    if (!WaitUntil([&] { return laid_out; }, 30s)) return -1;
+    return Ms(Clock::now() - started);
+  }
 };
 std::vector<OpenSample> open_samples;
 std::vector<double> append_work;
@@ -211,6 +253,8 @@ void BM_OpenAtFirstUnread(benchmark::State& state) {
     }
   });
   StallWatch stalls([&] { return finished != Clock::time_point{} && applied == Clock::time_point{}; });
+  BareView bare(std::max(200, w.view->wb1().Widget().get_width()),
+                std::max(200, w.view->wb1().Widget().get_height()));
 
   for (auto _ : state) {
     finished = applied = Clock::time_point{};
@@ -224,7 +268,8 @@ void BM_OpenAtFirstUnread(benchmark::State& state) {
       break;
     }
     WaitUntil([] { return false; }, 100ms);
-    const OpenSample s{Ms(finished - started), Ms(applied - finished), stalls.longest, collect, apply};
+    const double floor = bare.Load(url);
+    const OpenSample s{Ms(finished - started), Ms(applied - finished), stalls.longest, collect, apply, floor};
     state.SetIterationTime(std::max(0.0, s.jump_ms) / 1000.0);
     open_samples.push_back(s);
   }
@@ -257,7 +302,7 @@ void BM_OpenAtFirstUnread(benchmark::State& state) {
     append_work.push_back(work);
   }
 }
-BENCHMARK(BM_OpenAtFirstUnread)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAtFirstUnread)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same thread opened from the board, and then, with the board stopped, from its saved
 // copy: navigate -> standing at its first unread comment, each way.
@@ -441,8 +486,10 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (!open_samples.empty()) {
-    std::vector<double> load, jump, stall, collect, apply;
+    std::vector<double> load, jump, stall, collect, apply, floor, over;
     for (const OpenSample& s : open_samples) {
+      floor.push_back(s.floor_ms);
+      over.push_back(s.load_ms + s.jump_ms - s.floor_ms);
       load.push_back(s.load_ms);
       jump.push_back(s.jump_ms);
       stall.push_back(s.stall_ms);
@@ -453,10 +500,11 @@ int main(int argc, char** argv) {
     const double worst_stall = *std::max_element(stall.begin(), stall.end());
     std::printf("\nA thread page of %d comments, read up to 500, opened in the main pane (medians of %zu):\n",
                 kComments, open_samples.size());
-    std::printf("  the page's own load (navigate -> load end): %.1f ms\n", load_ms);
-    std::printf("  load end -> standing at its first unread comment: %.1f ms  (%.2f x the load; goal <= %.0f ms;"
-                " below 0: before the load's end)   %s\n",
-                jump_ms, jump_ms / load_ms, kGoalMs, jump_ms <= kGoalMs ? "ok" : "OVER");
+    std::printf("  the page's own load in a bare web view of the pane's size, laid out (the floor): %.1f ms\n", Median(floor));
+    std::printf("  navigate -> standing at its first unread comment: the floor + %.1f ms  (goal <= + %.0f ms)   %s\n",
+                Median(over), kGoalMs, Median(over) <= kGoalMs ? "ok" : "OVER");
+    std::printf("  of which in the main pane: navigate -> load end %.1f ms, load end -> standing %.1f ms\n", load_ms,
+                jump_ms);
     std::printf("  of the page's script: finding the comments %.1f ms, applying the decisions %.1f ms\n",
                 Median(collect), Median(apply));
     std::printf("  longest main-loop stall from load end to the jump: %.1f ms  (goal <= %.0f ms)   %s\n",

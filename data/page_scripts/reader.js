@@ -82,13 +82,21 @@
   // benchmark read them.
   const work = [];
   let pumping = false;
+  let pumpTimer = 0;
   const Job = () => ({work: 0, longest: 0, slices: 0, parts: {}, began: now()});
   function Enqueue(job, where, task) {
     work.push({job, where, task});
     if (!pumping) {
       pumping = true;
-      setTimeout(Pump, 0);
+      pumpTimer = setTimeout(Pump, 0);
     }
+  }
+  // The first slice now rather than after the page's next turn: for the program's
+  // decisions, which the reader waits for.
+  function PumpNow() {
+    if (!pumping) return;
+    clearTimeout(pumpTimer);
+    Pump();
   }
   function Pump() {
     const began = now();
@@ -114,7 +122,7 @@
       job.slices += 1;
       job.longest = Math.max(job.longest, slice);
     }
-    if (work.length) setTimeout(Pump, 0);
+    if (work.length) pumpTimer = setTimeout(Pump, 0);
     else pumping = false;
   }
   const JobFields = (job) => ({
@@ -1290,6 +1298,7 @@
       if (state.unseen.length) SeenSoon();
       return true;
     });
+    PumpNow();
   });
 
   // A newer copy of the thread's page: its comments that the page lacks are held for the
