@@ -529,8 +529,9 @@ int main(int argc, char** argv) {
       std::printf("  %-38s %7.0f ms %7.0f ms %7.1f %7.0f ms %9.0f ms %7.0f ms %7.0f ms\n", s.scale->what, s.load_ms,
                   s.work_ms, s.work_ms * 1000.0 / s.scale->comments, s.longest_slice_ms, s.unanswered_ms,
                   s.stall_ms, s.done_ms);
-    std::printf("  (work: the script's own time; slice max: its longest run without yielding, goal <= %.0f ms;\n"
-                "   unanswered: the longest a call of nothing waited for the page; stall: the main loop's)\n",
+    std::printf("  (work: the script's own time; slice max: its longest run without yielding, the layout its\n"
+                "   jump asks for included, goal <= %.0f ms; unanswered: the longest a call of nothing waited\n"
+                "   for the page; stall: the main loop's)\n",
                 kGoalMs);
   }
   return open_samples.empty() && scale_samples.empty() ? 1 : 0;

@@ -98,12 +98,16 @@
     clearTimeout(pumpTimer);
     Pump();
   }
+  // The slice under way: what a job reports from inside it counts it too.
+  let slice = null;
   function Pump() {
     const began = now();
     const deadline = began + SLICE_MS;
     const jobs = new Set();
+    slice = {began, jobs};
     while (work.length && now() < deadline) {
       const head = work[0];
+      jobs.add(head.job);
       let done = true;
       const t = now();
       try {
@@ -114,21 +118,26 @@
       const took = now() - t;
       head.job.work += took;
       head.job.parts[head.where] = (head.job.parts[head.where] || 0) + took;
-      jobs.add(head.job);
       if (done) work.shift();
     }
-    const slice = now() - began;
+    slice = null;
+    const took = now() - began;
     for (const job of jobs) {
       job.slices += 1;
-      job.longest = Math.max(job.longest, slice);
+      job.longest = Math.max(job.longest, took);
     }
     if (work.length) pumpTimer = setTimeout(Pump, 0);
     else pumping = false;
   }
-  const JobFields = (job) => ({
-    ms: now() - job.began, work: job.work, longest: job.longest, slices: job.slices,
-    parts: Object.entries(job.parts).map(([k, v]) => k + ' ' + v.toFixed(1)).join(', '),
-  });
+  const JobFields = (job) => {
+    const within = slice && slice.jobs.has(job);
+    return {
+      ms: now() - job.began, work: job.work,
+      longest: within ? Math.max(job.longest, now() - slice.began) : job.longest,
+      slices: job.slices + (within ? 1 : 0),
+      parts: Object.entries(job.parts).map(([k, v]) => k + ' ' + v.toFixed(1)).join(', '),
+    };
+  };
   // A task over `items`, one call of `each` per item.
   function Each(items, each) {
     let i = 0;
