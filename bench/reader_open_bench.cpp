@@ -205,17 +205,19 @@ struct BareView {
     const Clock::time_point started = Clock::now();
     webkit_web_view_load_uri(web, url.c_str());
     if (!WaitUntil([&] { return finished != Clock::time_point{}; }, 30s)) return -1;
-    // Laid out too, as the reader's page is when it stands somewhere.
-    bool laid_out = false;
+    // Laid out too, as the reader's page is when it stands somewhere. The answer may come
+    // after this call has given up on it: it sets a flag the call shares, not one of its own.
+    auto laid_out = std::make_shared<bool>(false);
     webkit_web_view_evaluate_javascript(
         web, "document.documentElement.getBoundingClientRect().height", -1, nullptr, nullptr, nullptr,
         [](GObject* o, GAsyncResult* r, gpointer p) {
+          std::unique_ptr<std::shared_ptr<bool>> flag(static_cast<std::shared_ptr<bool>*>(p));
           if (JSCValue* v = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(o), r, nullptr))
             g_object_unref(v);
-          *static_cast<bool*>(p) = true;
+          **flag = true;
         },
-        &laid_out);
-    if (!WaitUntil([&] { return laid_out; }, 30s)) return -1;
+        new std::shared_ptr<bool>(laid_out));
+    if (!WaitUntil([&] { return *laid_out; }, 30s)) return -1;
     return Ms(Clock::now() - started);
   }
 };
@@ -269,6 +271,10 @@ void BM_OpenAtFirstUnread(benchmark::State& state) {
     }
     WaitUntil([] { return false; }, 100ms);
     const double floor = bare.Load(url);
+    if (floor < 0) {
+      state.SkipWithError("the bare view did not load the page");
+      break;
+    }
     const OpenSample s{Ms(finished - started), Ms(applied - finished), stalls.longest, collect, apply, floor};
     state.SetIterationTime(std::max(0.0, s.jump_ms) / 1000.0);
     open_samples.push_back(s);
