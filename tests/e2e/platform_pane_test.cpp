@@ -292,21 +292,28 @@ TEST_F(PaneTest, AFileAskedForRightAfterAWebPageIsTheOneThatEndsInView) {
 
 // A local file asked for while a web page has begun but not arrived (the list after its
 // waiting page from a fast board) has its own place in the history: 戻る from the next
-// page comes back to it, not to the page it replaced.
+// page comes back to it, not to the page it replaced. Also when the file was in view
+// before (a second list): the web page then needs another web process.
 TEST_F(PaneTest, BackFromTheNextPageComesToTheFileThatReplacedAnUnarrivedPage) {
   const std::string sites = board_->SitesUrl();
-  for (int round = 0; round < 12; ++round) {
-    const auto delay = std::chrono::milliseconds(round * 2);
-    SCOPED_TRACE("the file after " + std::to_string(delay.count()) + " ms");
+  const char* const starts[] = {"a web page", "the file", "another file"};
+  for (int round = 0; round < 36; ++round) {
+    const int start = round % 3;
+    const auto delay = std::chrono::milliseconds(round / 3 * 2);
+    SCOPED_TRACE(std::string("from ") + starts[start] + ", the file after " +
+                 std::to_string(delay.count()) + " ms");
     const std::string file = FileUri(
         WriteFile("wb1-" + std::to_string(round) + ".htm", "<html><body>list</body></html>"));
+    const std::string other =
+        FileUri(WriteFile("other.htm", "<html><body>another file</body></html>"));
     navigations_.clear();
-    pane_->Navigate(sites + "help/index.htm");
+    pane_->Navigate(start == 0 ? sites + "help/index.htm" : start == 1 ? file : other);
     ASSERT_TRUE(WaitForNavigations(1));
+    navigations_.clear();
     pane_->Navigate(sites + "home/wait_kune.htm");
     if (delay.count()) WaitUntil([] { return false; }, delay);
     pane_->Navigate(file);
-    ASSERT_TRUE(WaitUntil([&] { return navigations_.back() == file; }, kLoad))
+    ASSERT_TRUE(WaitUntil([&] { return !navigations_.empty() && navigations_.back() == file; }, kLoad))
         << ::testing::PrintToString(navigations_);
     pane_->Navigate(sites + "help/index2.htm");
     ASSERT_TRUE(WaitUntil([&] { return navigations_.back() != file; }, kLoad));

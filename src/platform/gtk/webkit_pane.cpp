@@ -94,6 +94,11 @@ struct PaneSignals {
         if (item && !pane.load_->method.empty() && !pane.load_->error_page_for)
           g_object_set_data_full(G_OBJECT(item), kMethodKey, g_strdup(pane.load_->method.c_str()),
                                  g_free);
+        if (pane.go_at_commit_ && pane.deferred_) {
+          // The navigation waited for has its place in the history: the newer one goes now.
+          const std::string next = *std::exchange(pane.deferred_, std::nullopt);
+          pane.NavigateNow(next);
+        }
         break;
       }
       case WEBKIT_LOAD_FINISHED:
@@ -171,6 +176,12 @@ struct PaneSignals {
                                         nullptr);
     if (timed_out) g_error_free(timed_out);
     return TRUE;
+  }
+
+  static void Loading(WebKitWebView* view, GParamSpec*, gpointer data) {
+    auto& pane = *static_cast<WebKitPane*>(data);
+    // The navigation waited for ended without beginning: the newer one goes now.
+    if (pane.go_at_commit_ && !pane.load_ && !webkit_web_view_is_loading(view)) pane.LoadDeferred();
   }
 
   static void Progress(WebKitWebView* view, GParamSpec*, gpointer data) {
@@ -291,6 +302,7 @@ WebKitPane::WebKitPane(EventGate& gate, WebKitNetworkSession* session) : gate_(g
   g_signal_connect(view_, "notify::estimated-load-progress", G_CALLBACK(PaneSignals::Progress),
                    this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(PaneSignals::DecidePolicy), this);
+  g_signal_connect(view_, "notify::is-loading", G_CALLBACK(PaneSignals::Loading), this);
   calls_ = g_cancellable_new();
 
   // The pane's own scripts, in a world of their own: the page's scripts neither see them
@@ -478,10 +490,39 @@ void WebKitPane::Navigate(const std::string& url_or_path) {
     throw Failure("cannot navigate to " + url_or_path + ": not an absolute address or path");
   }
   Recover();
+  if (uri == in_view_ && webkit_web_view_is_loading(view_) && !stopped_unbegun_ &&
+      !(load_ && (load_->ended || !load_->committed.empty()))) {
+    AwaitCommit(uri);
+    return;
+  }
+  NavigateNow(uri);
+}
+
+void WebKitPane::NavigateNow(const std::string& uri) {
   Supersede();
   if (superseded_unbegun_) superseded_unbegun_->next = uri;
   wanted_ = uri;
   LoadUri(uri);
+}
+
+void WebKitPane::AwaitCommit(const std::string& uri) {
+  // The page in view asked for again while a navigation is on its way to another web
+  // process (a second list over its wait page): stopped there, that navigation can keep a
+  // place in the history that the page then fails to take, and 戻る skips the page. It is
+  // let commit first, for a moment at most.
+  if (trace::On()) trace::Mark("nav-await-commit", trace_name_ + " " + uri);
+  error_page_due_.reset();
+  DropDeferred();
+  wanted_ = uri;
+  go_at_commit_ = true;
+  deferred_ = uri;
+  deferred_timeout_ = Glib::signal_timeout().connect(
+      [this] {
+        if (trace::On()) trace::Mark("nav-await-timeout", trace_name_);
+        if (deferred_) NavigateNow(*std::exchange(deferred_, std::nullopt));
+        return false;
+      },
+      kCommitWaitMs);
 }
 
 void WebKitPane::LoadUri(const std::string& uri) {
@@ -503,11 +544,13 @@ void WebKitPane::LoadUri(const std::string& uri) {
 }
 
 void WebKitPane::DropDeferred() {
+  go_at_commit_ = false;
   deferred_timeout_.disconnect();
   deferred_.reset();
 }
 
 void WebKitPane::LoadDeferred() {
+  go_at_commit_ = false;
   deferred_timeout_.disconnect();
   if (auto uri = std::exchange(deferred_, std::nullopt))
     webkit_web_view_load_uri(view_, uri->c_str());

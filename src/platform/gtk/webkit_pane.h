@@ -113,6 +113,8 @@ class WebKitPane : public BrowserPane {
   // Asks WebKit for the address now, or once the uncommitted load being stopped has ended.
   void LoadUri(const std::string& uri);
   void LoadDeferred();
+  void AwaitCommit(const std::string& uri);
+  void NavigateNow(const std::string& uri);
   void DropDeferred();
 
   EventGate& gate_;
@@ -166,6 +168,9 @@ class WebKitPane : public BrowserPane {
   // stopped. WebKit, starting it in another web process at once, may commit it into the
   // stopped load's history item (戻る then skips it), so it waits for that load's end.
   std::optional<std::string> deferred_;
+  // A Navigate waits for the navigation under way to commit (AwaitCommit).
+  bool go_at_commit_ = false;
+  static constexpr unsigned kCommitWaitMs = 1000;
   // The address the last Navigate asked for, until its page is reported, and the
   // addresses of the loads it gave up: one of those arriving instead is not its page.
   std::optional<std::string> wanted_;
