@@ -90,6 +90,25 @@ bool IsWholeThreadAddress(std::string_view address) {
   return count >= 1 && count <= 32767;
 }
 
+std::string WholeThreadPagePattern(std::string_view board_base_url) {
+  const std::size_t scheme_end = board_base_url.find("://");
+  if (scheme_end == std::string_view::npos || scheme_end == 0) return "";
+  const std::size_t host_start = scheme_end + 3;
+  std::size_t path_start = board_base_url.find('/', host_start);
+  if (path_start == std::string_view::npos) path_start = board_base_url.size();
+  std::string_view host = board_base_url.substr(host_start, path_start - host_start);
+  // "[::1]:8080" keeps its brackets; a port is what follows the last ":" after them.
+  const std::size_t colon = host.rfind(':');
+  if (colon != std::string_view::npos && host.find(']', colon) == std::string_view::npos &&
+      (host.front() != '[' || host.rfind(']') < colon))
+    host = host.substr(0, colon);
+  if (host.empty()) return "";
+  std::string path(board_base_url.substr(path_start));
+  path = path.substr(0, path.find_first_of("?#"));
+  if (path.empty() || path.back() != '/') path += '/';
+  return std::string(board_base_url.substr(0, host_start)) + std::string(host) + path + "*_*.html";
+}
+
 bool IsThreadNumber(std::string_view text) {
   if (text.size() != 6) return false;
   for (const char c : text)

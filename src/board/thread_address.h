@@ -35,6 +35,11 @@ ThreadAddress ParseThreadAddress(std::string_view address);
 // say nothing of how many comments the thread has.
 bool IsWholeThreadAddress(std::string_view address);
 
+// The pattern, as a browser's allow list takes it, of the board's pages that may be whole
+// threads ("…/NNNNNN_C.html" under the board's address). Such lists match any port, so
+// the port is left out.
+std::string WholeThreadPagePattern(std::string_view board_base_url);
+
 // A real thread number: six decimal digits. Only these go into a read log or a comment
 // form; other board pages (the top page, a script's page) record nothing.
 bool IsThreadNumber(std::string_view text);

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "board/thread_address.h"
 #include "core/failure.h"
 #include "core/text_file.h"
 #include "core/trace.h"
@@ -137,7 +138,7 @@ FormMainView::FormMainView(Endpoints endpoints, FolderChoice folder,
   wb1_ = std::make_unique<platform::gtk::WebKitPane>(gate_, web_session_->get());
   wb2_ = std::make_unique<platform::gtk::WebKitPane>(gate_, web_session_->get());
   // A thread shows first where the reader left off, never at its top for a moment.
-  wb1_->HoldFirstFrame();
+  wb1_->HoldFirstFrame(board::WholeThreadPagePattern(endpoints.BoardBaseUrl));
   wb1_->SetTraceName("WB1");
   wb2_->SetTraceName("WB2");
   Build();

@@ -791,12 +791,20 @@ void WebKitPane::CallPageFunction(const std::string& page_url, const std::string
       &PaneSignals::CallDone, new PendingCall{this, function});
 }
 
-void WebKitPane::HoldFirstFrame() {
+void WebKitPane::HoldFirstFrame(const std::string& whole_pages) {
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
   WebKitUserScript* hold = webkit_user_script_new_for_world(
       PageFile("reader_hold.js"), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kScriptWorld, nullptr, nullptr);
-  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view_), hold);
+  webkit_user_content_manager_add_script(content, hold);
   webkit_user_script_unref(hold);
+  if (whole_pages.empty()) return;
+  const char* const pages[] = {whole_pages.c_str(), nullptr};
+  WebKitUserScript* whole = webkit_user_script_new_for_world(
+      "globalThis.nobaruHold && globalThis.nobaruHold.whole();", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kScriptWorld, pages, nullptr);
+  webkit_user_content_manager_add_script(content, whole);
+  webkit_user_script_unref(whole);
 }
 
 namespace {

@@ -49,8 +49,9 @@ class WebKitPane : public BrowserPane {
   std::string LocationName() const override;
   bool IsLoading() const override;
   // Each page is shown only once the reader's script has placed it (or after a moment):
-  // for the pane that shows threads.
-  void HoldFirstFrame();
+  // for the pane that shows threads. Pages at `whole_pages` (a pattern as WebKit's allow
+  // lists take it) opened afresh are not even laid out until then.
+  void HoldFirstFrame(const std::string& whole_pages);
 
   // How long a page may go unanswered before the pane gives it up, 20 s (as a fetch)
   // unless a test shortens it; a local file, which answers at once, gets as long to show.

@@ -82,6 +82,25 @@ TEST(ThreadAddress, OnlyAThreadWithItsCountInTheAddressIsTheWholeThread) {
   for (const auto& c : cases) EXPECT_EQ(IsWholeThreadAddress(c.address), c.whole) << c.address;
 }
 
+TEST(ThreadAddress, WholeThreadPatternDropsThePortAndKeepsThePath) {
+  const struct {
+    const char* base;
+    const char* pattern;
+  } cases[] = {
+      {"http://127.0.0.1:8080/", "http://127.0.0.1/*_*.html"},
+      {"http://bbs.example.jp/board/", "http://bbs.example.jp/board/*_*.html"},
+      {"https://bbs.example.jp:443/board", "https://bbs.example.jp/board/*_*.html"},
+      {"http://bbs.example.jp", "http://bbs.example.jp/*_*.html"},
+      {"http://[::1]:8080/b/", "http://[::1]/b/*_*.html"},
+      {"http://[::1]/b/", "http://[::1]/b/*_*.html"},
+      {"http://bbs.example.jp/b/?x=1", "http://bbs.example.jp/b/*_*.html"},
+      {"", ""},
+      {"bbs.example.jp/board/", ""},
+      {"http://:80/", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WholeThreadPagePattern(c.base), c.pattern) << c.base;
+}
+
 TEST(ThreadAddress, OnlySixDigitsAreAThreadNumber) {
   for (const char* yes : {"012345", "000000", "999999"}) EXPECT_TRUE(IsThreadNumber(yes)) << yes;
   for (const char* no : {"", "http:/", "new_sl", "index.", "12345", "0123456", "01234x",
