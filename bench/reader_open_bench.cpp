@@ -176,7 +176,7 @@ struct AnswerWatch {
 };
 
 struct OpenSample {
-  double load_ms, jump_ms, stall_ms, collect_ms, apply_ms, floor_ms;
+  double load_ms, jump_ms, stall_ms, collect_ms, apply_ms, floor_ms, layout_ms, floor_layout_ms;
 };
 
 // The floor: the same page in a bare web view of the pane's size, with nothing of ours in
@@ -185,6 +185,7 @@ struct BareView {
   GtkWidget* window;
   WebKitWebView* web;
   Clock::time_point finished{};
+  double layout_ms = 0;  // of the last load: load end -> laid out
   BareView(int width, int height) {
     window = gtk_window_new();
     web = WEBKIT_WEB_VIEW(webkit_web_view_new());
@@ -218,6 +219,7 @@ struct BareView {
         },
         new std::shared_ptr<bool>(laid_out));
     if (!WaitUntil([&] { return *laid_out; }, 30s)) return -1;
+    layout_ms = Ms(Clock::now() - finished);
     return Ms(Clock::now() - started);
   }
 };
@@ -238,7 +240,7 @@ void BM_OpenAtFirstUnread(benchmark::State& state) {
   }
   const std::string url = board.BoardUrl() + "kunedo/" + number + "_" + std::to_string(kComments) + ".html";
   Clock::time_point finished{}, applied{};
-  double collect = 0, apply = 0;
+  double collect = 0, apply = 0, layout = 0;
   const gulong watch = g_signal_connect(
       w.Web(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer p) {
         if (event == WEBKIT_LOAD_FINISHED) *static_cast<Clock::time_point*>(p) = Clock::now();
@@ -251,7 +253,11 @@ void BM_OpenAtFirstUnread(benchmark::State& state) {
     // The decisions that moved the page to its first unread comment.
     if (const auto* a = std::get_if<protocol::ReaderApplied>(&m)) {
       apply += a->work;
-      if (a->top > 0) applied = Clock::now();
+      if (a->top > 0) {
+        applied = Clock::now();
+        // The slice that jumps holds our last tasks and the layout the jump asks for.
+        layout = a->slices == 1 ? a->longest - a->work : -1;
+      }
     }
   });
   StallWatch stalls([&] { return finished != Clock::time_point{} && applied == Clock::time_point{}; });
@@ -260,7 +266,7 @@ void BM_OpenAtFirstUnread(benchmark::State& state) {
 
   for (auto _ : state) {
     finished = applied = Clock::time_point{};
-    collect = apply = 0;
+    collect = apply = layout = 0;
     WaitUntil([] { return false; }, 300ms);  // the loop at rest
     stalls.longest = 0;
     const Clock::time_point started = Clock::now();
@@ -275,7 +281,8 @@ void BM_OpenAtFirstUnread(benchmark::State& state) {
       state.SkipWithError("the bare view did not load the page");
       break;
     }
-    const OpenSample s{Ms(finished - started), Ms(applied - finished), stalls.longest, collect, apply, floor};
+    const OpenSample s{Ms(finished - started), Ms(applied - finished), stalls.longest, collect, apply, floor,
+                       layout, bare.layout_ms};
     state.SetIterationTime(std::max(0.0, s.jump_ms) / 1000.0);
     open_samples.push_back(s);
   }
@@ -492,7 +499,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (!open_samples.empty()) {
-    std::vector<double> load, jump, stall, collect, apply, floor, over;
+    std::vector<double> load, jump, stall, collect, apply, floor, over, layout, floor_layout;
     for (const OpenSample& s : open_samples) {
       floor.push_back(s.floor_ms);
       over.push_back(s.load_ms + s.jump_ms - s.floor_ms);
@@ -501,6 +508,8 @@ int main(int argc, char** argv) {
       stall.push_back(s.stall_ms);
       collect.push_back(s.collect_ms);
       apply.push_back(s.apply_ms);
+      if (s.layout_ms >= 0) layout.push_back(s.layout_ms);
+      floor_layout.push_back(s.floor_layout_ms);
     }
     const double jump_ms = Median(jump), load_ms = Median(load);
     const double worst_stall = *std::max_element(stall.begin(), stall.end());
@@ -513,6 +522,9 @@ int main(int argc, char** argv) {
                 jump_ms);
     std::printf("  of the page's script: finding the comments %.1f ms, applying the decisions %.1f ms\n",
                 Median(collect), Median(apply));
+    if (!layout.empty())
+      std::printf("  the layout the jump asks for %.1f ms; in the bare view, load end -> laid out %.1f ms\n",
+                  Median(layout), Median(floor_layout));
     std::printf("  longest main-loop stall from load end to the jump: %.1f ms  (goal <= %.0f ms)   %s\n",
                 worst_stall, kGoalMs, worst_stall <= kGoalMs ? "ok" : "OVER");
   }
