@@ -265,17 +265,24 @@ TEST_F(PaneTest, ALoadInterruptedByANewNavigationIsNeverReported) {
 
 // A web page asked for and, before WebKit has begun it, a local file asked for instead
 // (the list's waiting page, then the list from a fast board): the pane ends at the file,
-// whether the web page would have loaded or failed.
+// whether the web page would have loaded or failed, also when the file was in view before.
 TEST_F(PaneTest, AFileAskedForRightAfterAWebPageIsTheOneThatEndsInView) {
   const std::string refused =
       "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/wait_kune.htm";
   const std::string served = board_->SitesUrl() + "help/index.htm";
-  for (int round = 0; round < 12; ++round) {
+  for (int round = 0; round < 24; ++round) {
     const std::string web = round % 2 ? refused : served;
-    const auto delay = std::chrono::milliseconds(round / 2 * 4);
-    SCOPED_TRACE(web + " then the file after " + std::to_string(delay.count()) + " ms");
+    const bool again = round % 4 >= 2;
+    const auto delay = std::chrono::milliseconds(round / 4 * 4);
+    SCOPED_TRACE(std::string(again ? "the file, " : "") + web + " then the file after " +
+                 std::to_string(delay.count()) + " ms");
     const std::string file =
         FileUri(WriteFile("wb1-" + std::to_string(round) + ".htm", "<html><body>list</body></html>"));
+    if (again) {
+      navigations_.clear();
+      pane_->Navigate(file);
+      ASSERT_TRUE(WaitForNavigations(1));
+    }
     pane_->Navigate(web);
     if (delay.count()) WaitUntil([] { return false; }, delay);
     navigations_.clear();
@@ -286,6 +293,8 @@ TEST_F(PaneTest, AFileAskedForRightAfterAWebPageIsTheOneThatEndsInView) {
         },
         kLoad))
         << "reported: " << ::testing::PrintToString(navigations_);
+    WaitUntil([] { return false; }, std::chrono::milliseconds(100));  // nothing comes after it
+    EXPECT_EQ(navigations_.back(), file);
     EXPECT_EQ(pane_->LocationURL(), file);
   }
 }

@@ -71,6 +71,8 @@ struct PaneSignals {
           if (!given_up->next.empty()) webkit_web_view_load_uri(view, given_up->next.c_str());
           break;
         }
+        // The navigation a Navigate waits on is given up whatever it brings: no error page.
+        if (pane.go_at_commit_) pane.load_->superseded = true;
         pane.at_rest_ = false;
         if (!pane.load_->error_page_for) pane.WatchLoad();
         if (trace::On()) trace::Mark("nav-start", pane.trace_name_ + " " + (uri ? uri : ""));
@@ -515,6 +517,7 @@ void WebKitPane::AwaitCommit(const std::string& uri) {
   DropDeferred();
   wanted_ = uri;
   go_at_commit_ = true;
+  if (load_) load_->superseded = true;
   deferred_ = uri;
   deferred_timeout_ = Glib::signal_timeout().connect(
       [this] {
