@@ -99,8 +99,9 @@ std::string WholeThreadPagePattern(std::string_view board_base_url) {
   std::string_view host = board_base_url.substr(host_start, path_start - host_start);
   // "[::1]:8080" keeps its brackets; a port is what follows the last ":" after them.
   const std::size_t colon = host.rfind(':');
-  if (colon != std::string_view::npos && host.find(']', colon) == std::string_view::npos &&
-      (host.front() != '[' || host.rfind(']') < colon))
+  const std::size_t close = host.rfind(']');
+  if (colon != std::string_view::npos &&
+      (close == std::string_view::npos ? host.front() != '[' : colon > close))
     host = host.substr(0, colon);
   if (host.empty()) return "";
   std::string path(board_base_url.substr(path_start));
