@@ -107,6 +107,7 @@ TEST_F(MainWindow, ListsARoomAndOpensAThreadFromTheList) {
       << "shown: " << view_->wb1().LocationURL() << ", reported: "
       << (wb1_loads_.empty() ? std::string("nothing") : wb1_loads_.back()) << ", status line: "
       << Text("textURL");
+  SavePicture(*view_, "back-to-the-list");
 }
 
 TEST_F(MainWindow, AFailingOrHangingBoardKeepsThePreviousListAndSaysWhy) {
