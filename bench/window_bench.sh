@@ -12,7 +12,9 @@
 # back, and rounds that each begin after a reader's pause. A list and a comment form are local
 # files, which WebKit shows in a web process of their own: their floor is the bare window's
 # web page -> local file step (--file, run by SIGHUP: WebKit's script engine holds SIGUSR1),
-# first after start and then a second apart.
+# first after start and then a second apart. Last, one long session of the client alone:
+# WINDOW_BENCH_SESSION rounds back to back (default 200; 0 for none), its longest loop gaps
+# named. WINDOW_BENCH_MIN_PAIRS=0 with PAIRS 0 runs the session only.
 set -euo pipefail
 
 build=$(cd "${1:?usage: window_bench.sh BUILD_DIR [PAIRS]}" && pwd)
@@ -21,6 +23,7 @@ rounds=10
 paced=3  # rounds after a pause of $pause s
 pause=3
 first_after=5  # the first round, this many seconds after both panes have loaded
+session=${WINDOW_BENCH_SESSION:-200}  # rounds of one long session, back to back (0: none)
 file_steps=4  # the bare window's web page -> local file steps per run: the first, then more
 file_look=1  # s before each later one: the client's comment forms come about a second apart
 client=${WINDOW_BENCH_CLIENT:-"$build/src/app/nobaru"}  # another build of the client, to compare
@@ -105,8 +108,8 @@ wait_trace() {
   return 1
 }
 
-# PSS and private memory (KiB) of a process and all its descendants (the web processes).
-tree_memory() {
+# A process and all its descendants (the web processes), one pid a line.
+tree_pids() {
   local root=$1
   local all
   all=$(for s in /proc/[0-9]*/stat; do
@@ -118,20 +121,39 @@ tree_memory() {
     set -- $rest
     echo "$pid $2"
   done)
-  local tree
-  tree=$(awk -v root="$root" '{ parent[$1] = $2 } END {
+  awk -v root="$root" '{ parent[$1] = $2 } END {
     want[root] = 1; changed = 1
     while (changed) { changed = 0
       for (p in parent) if (!(p in want) && (parent[p] in want)) { want[p] = 1; changed = 1 } }
-    for (p in want) print p }' <<<"$all")
-  local pss=0 priv=0
-  for p in $tree; do
+    for (p in want) print p }' <<<"$all"
+}
+
+pss_of() { awk '/^Pss:/ { print $2 + 0; found = 1 } END { if (!found) print 0 }' "/proc/$1/smaps_rollup" 2>/dev/null || echo 0; }
+
+# PSS and private memory (KiB) of a process and all its descendants.
+tree_memory() {
+  local pss=0 priv=0 p a b
+  for p in $(tree_pids "$1"); do
     read -r a b < <(awk '/^Pss:/ { pss = $2 } /^Private_(Clean|Dirty|Hugetlb):/ { pr += $2 }
       END { print pss + 0, pr + 0 }' "/proc/$p/smaps_rollup" 2>/dev/null || echo "0 0")
     pss=$((pss + a))
     priv=$((priv + b))
   done
   echo "$pss $priv"
+}
+
+# The same tree's PSS (MiB) by kind of process: "window W, web processes X (n), network N, sandbox S".
+tree_memory_by_kind() {
+  local p
+  for p in $(tree_pids "$1"); do
+    echo "$(cat "/proc/$p/comm" 2>/dev/null || echo gone) $(pss_of "$p")"
+  done | awk -v root="$(cat "/proc/$1/comm" 2>/dev/null)" '
+    $1 == root { w += $2; next }
+    $1 ~ /^WebKitWebProc/ { web += $2; n++; next }
+    $1 ~ /^WebKitNetwork/ { net += $2; next }
+    { other += $2 }
+    END { printf "window %.0f, web processes %.0f (%d), network %.0f, sandbox and proxies %.0f",
+      w / 1024, web / 1024, n, net / 1024, other / 1024 }'
 }
 
 # Time from launch to both panes finished, in ms: the time before main() from the wall
@@ -281,9 +303,9 @@ start_client() {
     wait_trace "$work/$name.trace" '^[0-9]+ finished WB2'
 }
 
-round() {  # PID TRACE N: runs the N-th round and waits for its end
+round() {  # PID TRACE N [LIMIT s]: runs the N-th round and waits for its end
   kill -USR2 "$1"
-  wait_trace "$2" ' round-done$' "$3"
+  wait_trace "$2" ' round-done$' "$3" "${4:-60}"
 }
 
 run_client() {
@@ -335,6 +357,56 @@ run_first_list() {
   wait "$pid" 2>/dev/null || true
   if ((keep)); then round_steps "$trace" 1 1 _first; fi
 }
+
+# One long session of the client alone: SESSION rounds back to back. Its longest loop gaps,
+# each named by the client's trace with what it did last before it, and its memory after
+# ten rounds and at the end.
+run_session() {
+  local trace="$work/session.trace"
+  start_client session
+  local pid=$client_pid
+  sleep 2
+  local i mem_ten="" kinds_ten=""
+  for ((i = 1; i <= session; i++)); do
+    round "$pid" "$trace" "$i" 120
+    if ((i == 10)); then
+      sleep 2
+      mem_ten=$(tree_memory "$pid")
+      kinds_ten=$(tree_memory_by_kind "$pid")
+    fi
+  done
+  sleep 2
+  local mem_end kinds_end
+  mem_end=$(tree_memory "$pid")
+  kinds_end=$(tree_memory_by_kind "$pid")
+  kill -TERM "$pid"
+  wait "$pid" 2>/dev/null || true
+  session_report "$trace" "${mem_ten% *}" "${mem_end% *}"
+  echo "    after 10: $kinds_ten"
+  echo "    at the end: $kinds_end"
+}
+
+session_report() {  # TRACE PSS-after-ten PSS-at-end (KiB)
+  local trace=$1
+  echo
+  echo "One session of $session rounds back to back (the client alone):"
+  # Every phase after start-up: the start-up's own loop gaps are the window being built.
+  awk '$2 == "gap" && $3 != "start" { if ($4 > m) { m = $4; p = $3 } }
+    END { printf "  longest loop gap after start-up: %.1f ms, in \"%s\"  (goal <= 100)   %s\n", m / 1000, p,
+      (m <= 100000 ? "ok" : "OVER") }' "$trace"
+  awk '$2 == "stall" && $4 != "start" { n++; if ($3 > 100000) o++ }
+    END { printf "  loop gaps of 50 ms or more: %d, over 100 ms: %d\n", n + 0, o + 0 }' "$trace"
+  echo "  the longest, each with the phase and what the client did last before it:"
+  awk '$2 == "stall" && $4 != "start" { ms = $3 / 1000; $1 = $2 = $3 = ""; sub(/^ +/, ""); printf "%9.1f ms  %s\n", ms, $0 }' "$trace" |
+    sort -rn | head -n 8 | cut -c1-150 | sed 's/^/  /'
+  awk -v a="$2" -v b="$3" -v n="$session" 'BEGIN {
+    printf "  PSS after 10 rounds %.0f MiB, after %d: %.0f MiB (%+.1f %%)\n", a / 1024, n, b / 1024, (b - a) * 100 / a }'
+}
+
+if ((pairs == 0)); then
+  run_session
+  exit 0
+fi
 
 echo "Window benchmark: $pairs pairs (ABBA, the first dropped), $rounds rounds each" >&2
 for ((n = 0; n < pairs; n++)); do
@@ -430,3 +502,8 @@ echo "  (bytes: the bare window's page $(size_of "$work/floor/list.htm"), the cl
 echo "A local page shown after a board page (the first list, every comment form) waits for a new web process:"
 echo "with its sandbox on, WebKit neither hands out the spare process it starts nor keeps a local page's process"
 echo "for the next one, and the launch runs from the window's own loop."
+
+if ((session > 0)); then
+  echo "A session of $session rounds" >&2
+  run_session
+fi

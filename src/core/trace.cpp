@@ -25,6 +25,10 @@ struct PhaseState {
 };
 PhaseState phase;
 
+// A stall this long is written with what came last before it, to name it.
+constexpr std::int64_t kNamedStallUs = 50000;
+std::string last_event;
+
 void WriteLine(std::int64_t at, std::string_view event, std::string_view detail) {
   std::fprintf(trace_file, "%lld %.*s%s%.*s\n", static_cast<long long>(at),
                static_cast<int>(event.size()), event.data(), detail.empty() ? "" : " ",
@@ -39,7 +43,11 @@ namespace detail {
 
 const bool kOn = trace_file != nullptr;
 
-void Write(std::string_view event, std::string_view detail) { WriteLine(NowUs(), event, detail); }
+void Write(std::string_view event, std::string_view detail) {
+  WriteLine(NowUs(), event, detail);
+  last_event.assign(event);
+  if (!detail.empty()) last_event.append(" ").append(detail.substr(0, 160));
+}
 
 void StartPhase(std::string_view name) {
   WriteLine(NowUs(), "gap", phase.name + " " + std::to_string(phase.longest_us));
@@ -48,6 +56,8 @@ void StartPhase(std::string_view name) {
 
 void Gap(std::int64_t gap_us) {
   if (gap_us > phase.longest_us) phase.longest_us = gap_us;
+  if (gap_us >= kNamedStallUs)
+    WriteLine(NowUs(), "stall", std::to_string(gap_us) + " " + phase.name + " after " + last_event);
 }
 
 }  // namespace detail

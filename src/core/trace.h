@@ -31,7 +31,8 @@ inline void Phase(std::string_view name) {
   if (On()) detail::StartPhase(name);
 }
 
-// One gap between two ticks of the loop watcher.
+// One gap between two ticks of the loop watcher; one of 50 ms or more is written as
+// "stall <µs> <phase> after <the last event before it>".
 inline void NoteGap(std::int64_t gap_us) {
   if (On()) detail::Gap(gap_us);
 }
