@@ -205,9 +205,30 @@ struct BareView {
     finished = Clock::time_point{};
     const Clock::time_point started = Clock::now();
     webkit_web_view_load_uri(web, url.c_str());
-    if (!WaitUntil([&] { return finished != Clock::time_point{}; }, 30s)) return -1;
-    // Laid out too, as the reader's page is when it stands somewhere. The answer may come
-    // after this call has given up on it: it sets a flag the call shares, not one of its own.
+    if (!WaitUntil([&] { return finished != Clock::time_point{}; }, 30s) || !LaidOut()) return -1;
+    return Ms(Clock::now() - started);
+  }
+  // The same page as the scaling shows it, with the longest a call of nothing waited for
+  // the view meanwhile: navigate -> load end and laid out, then a second at rest.
+  double LoadHtml(const std::string& html, const std::string& url, double* unanswered) {
+    webkit_web_view_load_uri(web, "about:blank");
+    WaitUntil([&] { return !webkit_web_view_is_loading(web); }, 10s);
+    WaitUntil([] { return false; }, 300ms);
+    finished = Clock::time_point{};
+    auto answers = std::make_unique<AnswerWatch>(web);
+    const Clock::time_point started = Clock::now();
+    webkit_web_view_load_html(web, html.c_str(), url.c_str());
+    if (!WaitUntil([&] { return finished != Clock::time_point{}; }, 600s) || !LaidOut()) return -1;
+    const double load = Ms(Clock::now() - started);
+    WaitUntil([] { return false; }, 1s);
+    answers->stop = true;
+    *unanswered = answers->longest;
+    return load;
+  }
+  // Asks for a layout once the load has ended, as the reader's jump does; sets layout_ms.
+  bool LaidOut() {
+    // The answer may come after this call has given up on it: it sets a flag the call
+    // shares, not one of its own.
     auto laid_out = std::make_shared<bool>(false);
     webkit_web_view_evaluate_javascript(
         web, "document.documentElement.getBoundingClientRect().height", -1, nullptr, nullptr, nullptr,
@@ -218,9 +239,9 @@ struct BareView {
           **flag = true;
         },
         new std::shared_ptr<bool>(laid_out));
-    if (!WaitUntil([&] { return *laid_out; }, 30s)) return -1;
+    if (!WaitUntil([&] { return *laid_out; }, 600s)) return false;
     layout_ms = Ms(Clock::now() - finished);
-    return Ms(Clock::now() - started);
+    return true;
   }
 };
 std::vector<OpenSample> open_samples;
@@ -390,6 +411,7 @@ struct ScaleSample {
   const Scale* scale;
   double load_ms, work_ms, longest_slice_ms, unanswered_ms, stall_ms, done_ms;
   int slices;
+  double bare_load_ms = -1, bare_unanswered_ms = -1;  // the same page in a bare web view
 };
 std::vector<ScaleSample> scale_samples;
 
@@ -484,6 +506,16 @@ void BM_Scaling(benchmark::State& state) {
     scale_samples.push_back({&scale, Ms(finished - started), work, longest, unanswered, stalls.longest,
                              Ms(ended - started), slices});
   }
+  if (scale_samples.empty() || scale_samples.back().scale != &scale) return;
+  // The floor: how long the page alone leaves a bare view of the pane's size unanswered.
+  BareView bare(std::max(200, w.view->wb1().Widget().get_width()),
+                std::max(200, w.view->wb1().Widget().get_height()));
+  double bare_unanswered = -1;
+  const double bare_load = bare.LoadHtml(html, url, &bare_unanswered);
+  if (bare_load >= 0) {
+    scale_samples.back().bare_load_ms = bare_load;
+    scale_samples.back().bare_unanswered_ms = bare_unanswered;
+  }
 }
 BENCHMARK(BM_Scaling)->DenseRange(0, 4)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -541,15 +573,15 @@ int main(int argc, char** argv) {
   }
   if (!scale_samples.empty()) {
     std::printf("\nThe page's work by its size (shown at a board address; per 1,000 comments beside it):\n");
-    std::printf("  %-38s %9s %9s %7s %9s %11s %9s %9s\n", "page", "load", "work", "/1000", "slice max",
-                "unanswered", "stall", "all done");
+    std::printf("  %-38s %9s %9s %7s %9s %11s %9s %9s   %-21s\n", "page", "load", "work", "/1000", "slice max",
+                "unanswered", "stall", "all done", "bare: load, unanswered");
     for (const ScaleSample& s : scale_samples)
-      std::printf("  %-38s %7.0f ms %7.0f ms %7.1f %7.0f ms %9.0f ms %7.0f ms %7.0f ms\n", s.scale->what, s.load_ms,
-                  s.work_ms, s.work_ms * 1000.0 / s.scale->comments, s.longest_slice_ms, s.unanswered_ms,
-                  s.stall_ms, s.done_ms);
+      std::printf("  %-38s %7.0f ms %7.0f ms %7.1f %7.0f ms %9.0f ms %7.0f ms %7.0f ms   %7.0f ms %7.0f ms\n",
+                  s.scale->what, s.load_ms, s.work_ms, s.work_ms * 1000.0 / s.scale->comments, s.longest_slice_ms,
+                  s.unanswered_ms, s.stall_ms, s.done_ms, s.bare_load_ms, s.bare_unanswered_ms);
     std::printf("  (work: the script's own time; slice max: its longest run without yielding, the layout its\n"
                 "   jump asks for included, goal <= %.0f ms; unanswered: the longest a call of nothing waited\n"
-                "   for the page; stall: the main loop's)\n",
+                "   for the page; stall: the main loop's; bare: the same page in a bare web view, laid out)\n",
                 kGoalMs);
   }
   return open_samples.empty() && scale_samples.empty() ? 1 : 0;

@@ -444,7 +444,7 @@ row() {  # label figure unit scale goal
 
 echo
 echo "The window beside a bare window (min / median / max of $((pairs - 1)) runs each):"
-row "start-up to both panes loaded" startup ms 1 1.00
+row "start-up to both panes loaded" startup ms 1 0.85
 row "PSS of the tree after start" pss_start MiB 1024 0.60
 row "private of the tree after start" priv_start MiB 1024 ""
 row "PSS after $rounds list rounds" pss_rounds MiB 1024 1.00
