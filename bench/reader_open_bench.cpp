@@ -198,11 +198,15 @@ struct BareView {
                      this);
   }
   ~BareView() { gtk_window_destroy(GTK_WINDOW(window)); }
-  double Load(const std::string& url) {
+  // Each load begins from a blank view at rest.
+  void Blank() {
     webkit_web_view_load_uri(web, "about:blank");
     WaitUntil([&] { return !webkit_web_view_is_loading(web); }, 10s);
     WaitUntil([] { return false; }, 300ms);
     finished = Clock::time_point{};
+  }
+  double Load(const std::string& url) {
+    Blank();
     const Clock::time_point started = Clock::now();
     webkit_web_view_load_uri(web, url.c_str());
     if (!WaitUntil([&] { return finished != Clock::time_point{}; }, 30s) || !LaidOut()) return -1;
@@ -211,10 +215,7 @@ struct BareView {
   // The same page as the scaling shows it, with the longest a call of nothing waited for
   // the view meanwhile: navigate -> load end and laid out, then a second at rest.
   double LoadHtml(const std::string& html, const std::string& url, double* unanswered) {
-    webkit_web_view_load_uri(web, "about:blank");
-    WaitUntil([&] { return !webkit_web_view_is_loading(web); }, 10s);
-    WaitUntil([] { return false; }, 300ms);
-    finished = Clock::time_point{};
+    Blank();
     auto answers = std::make_unique<AnswerWatch>(web);
     const Clock::time_point started = Clock::now();
     webkit_web_view_load_html(web, html.c_str(), url.c_str());
